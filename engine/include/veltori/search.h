@@ -1,0 +1,36 @@
+// Ranking entries for a query, and the word of the day.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "veltori/store.h"
+
+namespace veltori {
+
+inline constexpr std::size_t RESULT_LIMIT = 150;
+inline constexpr double WEIGHT_FACTOR = 0.08;
+inline constexpr int WOTD_POOL = 600;
+
+struct SearchHit {
+  EntryIndex idx = 0;
+  double score = 0;
+};
+
+// Trim, full-width to ASCII, lower case, katakana to hiragana, all white space removed.
+std::string normalizeQuery(std::string_view query);
+
+std::vector<SearchHit> search(const DictionaryStore& store, const SearchIndex& index, std::string_view query);
+std::vector<SearchHit> search(std::string_view query);  // over the current dictionary
+
+struct LocalDate {
+  int year;   // full year, e.g. 2025
+  int month;  // 1..12
+  int day;    // 1..31
+};
+
+std::optional<SearchHit> wordOfTheDay(const DictionaryStore& store, LocalDate date);
+std::optional<SearchHit> wordOfTheDay(LocalDate date);  // over the current dictionary
+
+}  // namespace veltori

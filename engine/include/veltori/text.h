@@ -1,0 +1,35 @@
+// Pure text functions shared by indexing, search, deinflection and the views:
+// white space, lower case, kana folding, romanisation and kana rows.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace veltori {
+
+// The white-space set used wherever text is trimmed or stripped.
+bool isWhiteSpace(char32_t cp);
+std::string trimWhiteSpace(std::string_view text);
+std::string removeWhiteSpace(std::string_view text);
+
+// Unicode default lower-case mapping (full mappings and final sigma), locale independent.
+std::string toLowerCase(std::string_view text);
+
+std::string toHiragana(std::string_view text);
+std::string toHalfWidth(std::string_view text);
+std::string toRomaji(std::string_view hiragana);
+std::string foldLongVowels(std::string_view romaji);
+
+enum class KanaRow { a = 0, i = 1, u = 2, e = 3, o = 4 };
+inline constexpr int KANA_COLUMNS = 11;
+extern const std::array<std::u32string_view, 5> KANA_ROWS;
+
+// The kana in the same column of `row` as the first row (a, i, u, e, o order)
+// containing `kana` as a substring; none when no row contains it.
+std::optional<std::string> shiftKanaRow(std::string_view kana, KanaRow row);
+bool inKanaRow(std::string_view kana, KanaRow row);
+std::string lastChar(std::string_view text);
+
+}  // namespace veltori

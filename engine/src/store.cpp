@@ -1,0 +1,494 @@
+#include "veltori/store.h"
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+#include "veltori/utf8.h"
+
+namespace veltori {
+namespace {
+
+// Streams the two data files straight into records (no DOM), remembering each
+// record's byte span so its JSON text can be handed out later.
+class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, RecordBuilder> {
+ public:
+  enum class FileKind { word, kanji };
+
+  RecordBuilder(FileKind kind, const rapidjson::StringStream& stream, DictionaryStore& store,
+                std::vector<KanjiSlot>& kanji)
+      : kind_(kind), stream_(stream), store_(store), kanji_(kanji) {}
+
+  const std::string& error() const { return error_; }
+  bool sawRecords() const { return sawRecords_; }
+
+  bool Null() { return scalar(Value{Value::null}); }
+  bool Bool(bool) { return scalar(Value{Value::other}); }
+  bool Int(int v) { return number(static_cast<double>(v), true, v); }
+  bool Uint(unsigned v) { return number(static_cast<double>(v), true, v); }
+  bool Int64(std::int64_t v) { return number(static_cast<double>(v), true, v); }
+  bool Uint64(std::uint64_t v) {
+    return v > static_cast<std::uint64_t>(INT64_MAX) ? number(static_cast<double>(v), false, 0)
+                                                      : number(static_cast<double>(v), true, static_cast<std::int64_t>(v));
+  }
+  bool Double(double d) {
+    const bool integral = std::isfinite(d) && std::floor(d) == d && std::fabs(d) < 9.0e15;
+    return number(d, integral, integral ? static_cast<std::int64_t>(d) : 0);
+  }
+  bool String(const char* str, rapidjson::SizeType length, bool) {
+    Value v{Value::string};
+    v.text = std::string_view(str, length);
+    return scalar(v);
+  }
+  bool Key(const char* str, rapidjson::SizeType length, bool) {
+    frames_.back().key.assign(str, length);
+    return true;
+  }
+  bool StartObject() { return open(true); }
+  bool EndObject(rapidjson::SizeType) { return close(); }
+  bool StartArray() { return open(false); }
+  bool EndArray(rapidjson::SizeType) { return close(); }
+
+ private:
+  enum class Role {
+    root, records, entry, kanji, strings, glosses, senses, sense, examples, example, skip
+  };
+  struct Frame {
+    Role role;
+    bool isObject;
+    std::string key;                          // current member name (objects)
+    std::vector<std::string>* list = nullptr; // target of a string list
+    const char* field = "";                   // name of the list, for messages
+    unsigned seen = 0;                        // required members present (bit flags)
+  };
+  struct Value {
+    enum Kind { null, string, number, other } kind;
+    std::string_view text = {};
+    double real = 0;
+    bool integral = false;
+    std::int64_t integer = 0;
+  };
+
+  static constexpr unsigned SEEN_K = 1, SEEN_R = 2, SEEN_S = 4, SEEN_C = 8, SEEN_E = 16;
+
+  const char* fileName() const { return kind_ == FileKind::word ? "word file" : "kanji file"; }
+  const char* recordsKey() const { return kind_ == FileKind::word ? "entries" : "kanji"; }
+
+  bool fail(std::string message) {
+    if (error_.empty()) error_ = std::move(message);
+    return false;
+  }
+  std::string where() const {
+    if (kind_ == FileKind::word) return std::string("entry ") + std::to_string(store_.entries.size() - 1);
+    return std::string("kanji record ") + std::to_string(kanji_.size() - 1);
+  }
+
+  bool number(double d, bool integral, std::int64_t i) {
+    Value v{Value::number};
+    v.real = d;
+    v.integral = integral;
+    v.integer = i;
+    return scalar(v);
+  }
+
+  // Where does a value placed in the current frame go?
+  bool scalar(const Value& v) {
+    if (frames_.empty()) {
+      return fail(std::string(fileName()) + ": expected a JSON object with an \"" + recordsKey() + "\" array");
+    }
+    Frame& f = frames_.back();
+    switch (f.role) {
+      case Role::root:
+        if (kind_ == FileKind::word && (f.key == "src" || f.key == "updated")) {
+          if (v.kind == Value::string) (f.key == "src" ? store_.meta.src : store_.meta.updated) = v.text;
+        } else if (kind_ == FileKind::kanji && f.key == "src") {
+          if (v.kind == Value::string) store_.meta.kanjiSrc = v.text;
+        } else if (f.key == recordsKey()) {
+          return fail(std::string(fileName()) + ": \"" + recordsKey() + "\" must be an array");
+        }
+        return true;
+      case Role::records:
+        return fail(std::string(fileName()) + ": every item of \"" + recordsKey() + "\" must be an object");
+      case Role::entry:
+        return entryScalar(f.key, v);
+      case Role::kanji:
+        return kanjiScalar(f.key, v);
+      case Role::strings:
+        if (v.kind != Value::string) {
+          return fail(where() + ": \"" + f.field + "\" must hold only strings");
+        }
+        f.list->emplace_back(v.text);
+        return true;
+      case Role::glosses:
+        if (v.kind == Value::null) {
+          f.list->emplace_back();
+        } else if (v.kind == Value::string) {
+          f.list->emplace_back(v.text);
+        } else {
+          return fail(where() + ": \"c\" must hold only strings or null");
+        }
+        return true;
+      case Role::senses:
+        return fail(where() + ": every sense must be an object");
+      case Role::sense:
+        if (f.key == "p" || f.key == "c" || f.key == "e" || f.key == "m") {
+          return fail(where() + ": sense member \"" + f.key + "\" must be an array");
+        }
+        return true;
+      case Role::examples:
+        return fail(where() + ": every example must be an object");
+      case Role::example:
+        return exampleScalar(f.key, v);
+      case Role::skip:
+        return true;
+    }
+    return true;
+  }
+
+  bool entryScalar(const std::string& key, const Value& v) {
+    DictionaryEntry& e = store_.entries.back();
+    if (key == "i") {
+      if (v.kind != Value::number || !v.integral) return fail(where() + ": \"i\" must be an integer");
+      e.i = v.integer;
+      haveId_ = true;
+    } else if (key == "w") {
+      if (v.kind != Value::number || !v.integral) return fail(where() + ": \"w\" must be an integer");
+      e.w = static_cast<int>(v.integer);
+      haveWeight_ = true;
+    } else if (key == "t") {
+      if (v.kind == Value::null) {
+        e.t.reset();
+      } else if (v.kind == Value::string) {
+        e.t = std::string(v.text);
+      } else {
+        return fail(where() + ": \"t\" must be a string");
+      }
+    } else if (key == "k" || key == "r" || key == "s") {
+      return fail(where() + ": \"" + key + "\" must be an array");
+    } else if (key == "x" && v.kind != Value::null) {
+      return fail(where() + ": \"x\" must be an array");
+    }
+    return true;
+  }
+
+  bool kanjiScalar(const std::string& key, const Value& v) {
+    KanjiRecord& k = kanji_.back().record;
+    const auto integer = [&](std::optional<int>& target) {
+      if (v.kind == Value::null) {
+        target.reset();
+        return true;
+      }
+      if (v.kind != Value::number || !v.integral) return fail(where() + ": \"" + key + "\" must be an integer");
+      target = static_cast<int>(v.integer);
+      return true;
+    };
+    if (key == "c") {
+      if (v.kind != Value::string) return fail(where() + ": \"c\" must be a string");
+      k.c = v.text;
+      haveChar_ = true;
+    } else if (key == "s" || key == "rad") {
+      std::optional<int> value;
+      if (!integer(value)) return false;
+      (key == "s" ? k.s : k.rad) = value.value_or(0);
+    } else if (key == "g") {
+      return integer(k.g);
+    } else if (key == "j") {
+      return integer(k.j);
+    } else if (key == "f") {
+      return integer(k.f);
+    } else if (key == "on" || key == "kun" || key == "m") {
+      return fail(where() + ": \"" + key + "\" must be an array");
+    }
+    return true;
+  }
+
+  bool exampleScalar(const std::string& key, const Value& v) {
+    ExampleSentence& x = store_.entries.back().x.back();
+    std::string* target = key == "j" ? &x.j : key == "z" ? &x.z : key == "s" ? &x.s : nullptr;
+    if (target == nullptr) return true;
+    if (v.kind != Value::string) return fail(where() + ": example member \"" + key + "\" must be a string");
+    *target = v.text;
+    return true;
+  }
+
+  void push(Role role, bool isObject, std::vector<std::string>* list = nullptr, const char* field = "") {
+    Frame f{role, isObject, {}, list, field, 0};
+    frames_.push_back(std::move(f));
+  }
+
+  bool open(bool isObject) {
+    if (frames_.empty()) {
+      if (!isObject) return fail(std::string(fileName()) + ": expected a JSON object with an \"" + recordsKey() + "\" array");
+      push(Role::root, true);
+      return true;
+    }
+    Frame& f = frames_.back();
+    const std::string key = f.key;
+    switch (f.role) {
+      case Role::root:
+        if (key == recordsKey()) {
+          if (isObject) return fail(std::string(fileName()) + ": \"" + recordsKey() + "\" must be an array");
+          // A repeated member replaces the earlier one, as a JSON parser would.
+          if (kind_ == FileKind::word) {
+            store_.entries.clear();
+            store_.entrySpans.clear();
+          } else {
+            kanji_.clear();
+          }
+          sawRecords_ = true;
+          push(Role::records, false);
+          return true;
+        }
+        push(Role::skip, isObject);
+        return true;
+      case Role::records:
+        if (!isObject) return fail(std::string(fileName()) + ": every item of \"" + recordsKey() + "\" must be an object");
+        recordStart_ = stream_.Tell() - 1;
+        haveId_ = haveWeight_ = haveChar_ = false;
+        if (kind_ == FileKind::word) {
+          store_.entries.emplace_back();
+          push(Role::entry, true);
+        } else {
+          kanji_.emplace_back();
+          push(Role::kanji, true);
+        }
+        return true;
+      case Role::entry: {
+        DictionaryEntry& e = store_.entries.back();
+        if (key == "k" || key == "r") {
+          if (isObject) return fail(where() + ": \"" + key + "\" must be an array");
+          f.seen |= key == "k" ? SEEN_K : SEEN_R;
+          auto& list = key == "k" ? e.k : e.r;
+          list.clear();
+          push(Role::strings, false, &list, key == "k" ? "k" : "r");
+          return true;
+        }
+        if (key == "s") {
+          if (isObject) return fail(where() + ": \"s\" must be an array");
+          f.seen |= SEEN_S;
+          e.s.clear();
+          push(Role::senses, false);
+          return true;
+        }
+        if (key == "x") {
+          if (isObject) return fail(where() + ": \"x\" must be an array");
+          e.x.clear();
+          push(Role::examples, false);
+          return true;
+        }
+        if (key == "i" || key == "w" || key == "t") return fail(where() + ": \"" + key + "\" has the wrong type");
+        push(Role::skip, isObject);
+        return true;
+      }
+      case Role::kanji: {
+        KanjiRecord& k = kanji_.back().record;
+        if (key == "on" || key == "kun" || key == "m") {
+          if (isObject) return fail(where() + ": \"" + key + "\" must be an array");
+          auto& list = key == "on" ? k.on : key == "kun" ? k.kun : k.m;
+          list.clear();
+          push(Role::strings, false, &list, key == "on" ? "on" : key == "kun" ? "kun" : "m");
+          return true;
+        }
+        if (key == "c" || key == "s" || key == "rad" || key == "g" || key == "j" || key == "f") {
+          return fail(where() + ": \"" + key + "\" has the wrong type");
+        }
+        push(Role::skip, isObject);
+        return true;
+      }
+      case Role::senses:
+        if (!isObject) return fail(where() + ": every sense must be an object");
+        store_.entries.back().s.emplace_back();
+        push(Role::sense, true);
+        return true;
+      case Role::sense: {
+        Sense& s = store_.entries.back().s.back();
+        if (key == "p" || key == "c" || key == "e" || key == "m") {
+          if (isObject) return fail(where() + ": sense member \"" + key + "\" must be an array");
+          if (key == "c") f.seen |= SEEN_C;
+          if (key == "e") f.seen |= SEEN_E;
+          auto& list = key == "p" ? s.p : key == "c" ? s.c : key == "e" ? s.e : s.m;
+          list.clear();
+          push(key == "c" ? Role::glosses : Role::strings, false, &list,
+               key == "p" ? "p" : key == "c" ? "c" : key == "e" ? "e" : "m");
+          return true;
+        }
+        push(Role::skip, isObject);
+        return true;
+      }
+      case Role::examples:
+        if (!isObject) return fail(where() + ": every example must be an object");
+        store_.entries.back().x.emplace_back();
+        push(Role::example, true);
+        return true;
+      case Role::example:
+        if (key == "j" || key == "z" || key == "s") {
+          return fail(where() + ": example member \"" + key + "\" must be a string");
+        }
+        push(Role::skip, isObject);
+        return true;
+      case Role::strings:
+        return fail(where() + ": \"" + f.field + "\" must hold only strings");
+      case Role::glosses:
+        return fail(where() + ": \"c\" must hold only strings or null");
+      case Role::skip:
+        push(Role::skip, isObject);
+        return true;
+    }
+    return true;
+  }
+
+  bool close() {
+    const Frame f = std::move(frames_.back());
+    frames_.pop_back();
+    switch (f.role) {
+      case Role::entry: {
+        const char* missing = !(f.seen & SEEN_K) ? "k" : !(f.seen & SEEN_R) ? "r" : !(f.seen & SEEN_S) ? "s" : nullptr;
+        if (missing) return fail(where() + ": missing the \"" + missing + "\" array");
+        if (!haveId_) return fail(where() + ": missing the integer \"i\"");
+        if (!haveWeight_) return fail(where() + ": missing the integer \"w\"");
+        store_.entrySpans.push_back(span());
+        return true;
+      }
+      case Role::kanji:
+        if (!haveChar_) return fail(where() + ": missing the string \"c\"");
+        kanji_.back().span = span();
+        return true;
+      case Role::sense:
+        if (!(f.seen & SEEN_C)) return fail(where() + ": a sense is missing the \"c\" array");
+        if (!(f.seen & SEEN_E)) return fail(where() + ": a sense is missing the \"e\" array");
+        return true;
+      default:
+        return true;
+    }
+  }
+
+  ByteSpan span() const {
+    const std::size_t end = stream_.Tell();
+    return ByteSpan{static_cast<std::uint32_t>(recordStart_), static_cast<std::uint32_t>(end - recordStart_)};
+  }
+
+  FileKind kind_;
+  const rapidjson::StringStream& stream_;
+  DictionaryStore& store_;
+  std::vector<KanjiSlot>& kanji_;
+  std::vector<Frame> frames_;
+  std::string error_;
+  std::size_t recordStart_ = 0;
+  bool haveId_ = false, haveWeight_ = false, haveChar_ = false;
+  bool sawRecords_ = false;
+};
+
+std::string parseFile(RecordBuilder::FileKind kind, const std::string& text, DictionaryStore& store,
+                      std::vector<KanjiSlot>& kanji) {
+  rapidjson::StringStream stream(text.c_str());
+  RecordBuilder builder(kind, stream, store, kanji);
+  rapidjson::Reader reader;
+  const rapidjson::ParseResult result = reader.Parse(stream, builder);
+  const char* name = kind == RecordBuilder::FileKind::word ? "word file" : "kanji file";
+  const char* key = kind == RecordBuilder::FileKind::word ? "entries" : "kanji";
+  if (!builder.error().empty()) return builder.error();
+  // A NUL byte ends RapidJSON's string stream early; anything after it is not JSON.
+  if (result && stream.Tell() < text.size() && text.find('\0', stream.Tell()) != std::string::npos) {
+    return std::string(name) + ": not valid JSON: a NUL byte at offset " + std::to_string(text.find('\0'));
+  }
+  if (!result) {
+    return std::string(name) + ": not valid JSON: " + rapidjson::GetParseError_En(result.Code()) + " (at offset " +
+           std::to_string(result.Offset()) + ")";
+  }
+  if (!builder.sawRecords()) return std::string(name) + ": missing the \"" + key + "\" array";
+  return {};
+}
+
+std::mutex publishMutex;
+std::shared_ptr<const LoadedDictionary> published;
+
+}  // namespace
+
+std::variant<std::shared_ptr<const LoadedDictionary>, LoadError> buildDictionary(std::string wordBytes,
+                                                                                 std::string kanjiBytes) {
+  auto loaded = std::make_shared<LoadedDictionary>();
+  DictionaryStore& store = loaded->store;
+  store.wordText = std::move(wordBytes);
+  store.kanjiText = std::move(kanjiBytes);
+  sanitizeUtf8InPlace(store.wordText);
+  sanitizeUtf8InPlace(store.kanjiText);
+
+  std::vector<KanjiSlot> kanji;
+  if (auto error = parseFile(RecordBuilder::FileKind::word, store.wordText, store, kanji); !error.empty()) {
+    return LoadError{std::move(error)};
+  }
+  if (auto error = parseFile(RecordBuilder::FileKind::kanji, store.kanjiText, store, kanji); !error.empty()) {
+    return LoadError{std::move(error)};
+  }
+
+  // A later record with the same character replaces an earlier one.
+  store.kanjiMap.reserve(kanji.size());
+  for (auto& slot : kanji) {
+    std::string key = slot.record.c;
+    store.kanjiMap.insert_or_assign(std::move(key), std::move(slot));
+  }
+  // For a repeated id the last position wins.
+  store.idToIdx.reserve(store.entries.size());
+  for (std::size_t h = 0; h < store.entries.size(); ++h) {
+    store.idToIdx.insert_or_assign(store.entries[h].i, static_cast<EntryIndex>(h));
+  }
+  loaded->index = buildSearchIndex(store.entries);
+  return std::shared_ptr<const LoadedDictionary>(std::move(loaded));
+}
+
+std::string loadDictionary(std::string wordBytes, std::string kanjiBytes) {
+  auto built = buildDictionary(std::move(wordBytes), std::move(kanjiBytes));
+  if (auto* error = std::get_if<LoadError>(&built)) return error->message;
+  std::lock_guard lock(publishMutex);
+  published = std::get<std::shared_ptr<const LoadedDictionary>>(std::move(built));
+  return {};
+}
+
+std::shared_ptr<const LoadedDictionary> currentDictionary() {
+  std::lock_guard lock(publishMutex);
+  return published;
+}
+
+const DictionaryStore* currentStore() {
+  std::lock_guard lock(publishMutex);
+  return published ? &published->store : nullptr;
+}
+
+const SearchIndex* currentIndex() {
+  std::lock_guard lock(publishMutex);
+  return published ? &published->index : nullptr;
+}
+
+const DictionaryEntry& entryAt(EntryIndex idx) { return currentStore()->entries[static_cast<std::size_t>(idx)]; }
+
+EntryIndex indexOfEntryId(const DictionaryStore& store, EntryId id) {
+  const auto it = store.idToIdx.find(id);
+  return it == store.idToIdx.end() ? -1 : it->second;
+}
+
+EntryIndex indexOfEntryId(EntryId id) {
+  const auto dictionary = currentDictionary();
+  return dictionary ? indexOfEntryId(dictionary->store, id) : -1;
+}
+
+std::string_view entryJson(const DictionaryStore& store, EntryIndex idx) {
+  if (idx < 0 || static_cast<std::size_t>(idx) >= store.entrySpans.size()) return {};
+  const ByteSpan span = store.entrySpans[static_cast<std::size_t>(idx)];
+  return std::string_view(store.wordText).substr(span.offset, span.length);
+}
+
+std::string_view kanjiJson(const DictionaryStore& store, std::string_view character) {
+  const auto it = store.kanjiMap.find(std::string(character));
+  if (it == store.kanjiMap.end()) return {};
+  return std::string_view(store.kanjiText).substr(it->second.span.offset, it->second.span.length);
+}
+
+const KanjiRecord* kanjiRecord(const DictionaryStore& store, std::string_view character) {
+  const auto it = store.kanjiMap.find(std::string(character));
+  return it == store.kanjiMap.end() ? nullptr : &it->second.record;
+}
+
+}  // namespace veltori

@@ -1,0 +1,257 @@
+#include "veltori/text.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "veltori/utf8.h"
+
+namespace veltori {
+namespace {
+
+struct KanaRomaji {
+  char32_t kana;
+  std::string_view romaji;
+};
+struct DigraphRomaji {
+  char32_t first, second;
+  std::string_view romaji;
+};
+
+// Single kana, then the small kana that have a reading of their own.
+constexpr KanaRomaji ROMAJI_KANA[] = {
+    {U'あ', "a"},   {U'い', "i"},  {U'う', "u"},   {U'え', "e"},  {U'お', "o"},  {U'か', "ka"}, {U'き', "ki"},
+    {U'く', "ku"},  {U'け', "ke"}, {U'こ', "ko"},  {U'さ', "sa"}, {U'し', "shi"}, {U'す', "su"}, {U'せ', "se"},
+    {U'そ', "so"},  {U'た', "ta"}, {U'ち', "chi"}, {U'つ', "tsu"}, {U'て', "te"}, {U'と', "to"}, {U'な', "na"},
+    {U'に', "ni"},  {U'ぬ', "nu"}, {U'ね', "ne"},  {U'の', "no"}, {U'は', "ha"}, {U'ひ', "hi"}, {U'ふ', "fu"},
+    {U'へ', "he"},  {U'ほ', "ho"}, {U'ま', "ma"},  {U'み', "mi"}, {U'む', "mu"}, {U'め', "me"}, {U'も', "mo"},
+    {U'や', "ya"},  {U'ゆ', "yu"}, {U'よ', "yo"},  {U'ら', "ra"}, {U'り', "ri"}, {U'る', "ru"}, {U'れ', "re"},
+    {U'ろ', "ro"},  {U'わ', "wa"}, {U'ゐ', "i"},   {U'ゑ', "e"},  {U'を', "o"},  {U'ん', "n"},  {U'が', "ga"},
+    {U'ぎ', "gi"},  {U'ぐ', "gu"}, {U'げ', "ge"},  {U'ご', "go"}, {U'ざ', "za"}, {U'じ', "ji"}, {U'ず', "zu"},
+    {U'ぜ', "ze"},  {U'ぞ', "zo"}, {U'だ', "da"},  {U'ぢ', "ji"}, {U'づ', "zu"}, {U'で', "de"}, {U'ど', "do"},
+    {U'ば', "ba"},  {U'び', "bi"}, {U'ぶ', "bu"},  {U'べ', "be"}, {U'ぼ', "bo"}, {U'ぱ', "pa"}, {U'ぴ', "pi"},
+    {U'ぷ', "pu"},  {U'ぺ', "pe"}, {U'ぽ', "po"},  {U'ゔ', "vu"},
+    // small kana
+    {U'ぁ', "a"},   {U'ぃ', "i"},  {U'ぅ', "u"},   {U'ぇ', "e"},  {U'ぉ', "o"},  {U'ゎ', "wa"},
+};
+
+constexpr DigraphRomaji ROMAJI_DIGRAPHS[] = {
+    {U'し', U'ゃ', "sha"}, {U'し', U'ゅ', "shu"}, {U'し', U'ょ', "sho"}, {U'ち', U'ゃ', "cha"}, {U'ち', U'ゅ', "chu"},
+    {U'ち', U'ょ', "cho"}, {U'じ', U'ゃ', "ja"},  {U'じ', U'ゅ', "ju"},  {U'じ', U'ょ', "jo"},
+    {U'き', U'ゃ', "kya"}, {U'き', U'ゅ', "kyu"}, {U'き', U'ょ', "kyo"}, {U'に', U'ゃ', "nya"}, {U'に', U'ゅ', "nyu"},
+    {U'に', U'ょ', "nyo"}, {U'ひ', U'ゃ', "hya"}, {U'ひ', U'ゅ', "hyu"}, {U'ひ', U'ょ', "hyo"}, {U'み', U'ゃ', "mya"},
+    {U'み', U'ゅ', "myu"}, {U'み', U'ょ', "myo"}, {U'り', U'ゃ', "rya"}, {U'り', U'ゅ', "ryu"}, {U'り', U'ょ', "ryo"},
+    {U'ぎ', U'ゃ', "gya"}, {U'ぎ', U'ゅ', "gyu"}, {U'ぎ', U'ょ', "gyo"}, {U'び', U'ゃ', "bya"}, {U'び', U'ゅ', "byu"},
+    {U'び', U'ょ', "byo"}, {U'ぴ', U'ゃ', "pya"}, {U'ぴ', U'ゅ', "pyu"}, {U'ぴ', U'ょ', "pyo"},
+    {U'ふ', U'ぁ', "fa"},  {U'ふ', U'ぃ', "fi"},  {U'ふ', U'ぇ', "fe"},  {U'ふ', U'ぉ', "fo"},  {U'ふ', U'ゅ', "fyu"},
+    {U'う', U'ぃ', "wi"},  {U'う', U'ぇ', "we"},  {U'う', U'ぉ', "wo"},  {U'つ', U'ぁ', "tsa"}, {U'つ', U'ぃ', "tsi"},
+    {U'つ', U'ぇ', "tse"}, {U'つ', U'ぉ', "tso"}, {U'て', U'ぃ', "ti"},  {U'て', U'ゅ', "tyu"}, {U'で', U'ぃ', "di"},
+    {U'で', U'ゅ', "dyu"}, {U'と', U'ぅ', "tu"},  {U'ど', U'ぅ', "du"},  {U'う', U'\u309B', "vu"}, {U'ゔ', U'ぁ', "va"},
+    {U'ゔ', U'ぉ', "vo"},
+};
+static_assert(std::size(ROMAJI_DIGRAPHS) == 54);
+static_assert(std::size(ROMAJI_KANA) == 74 + 6);
+
+constexpr char32_t PROLONGED_MARK = 0x30FC;  // ー
+constexpr char32_t SMALL_TSU = U'っ';
+
+const KanaRomaji* kanaRomaji(char32_t cp) {
+  if (cp < 0x3041 || cp > 0x309B) return nullptr;
+  for (const auto& k : ROMAJI_KANA) {
+    if (k.kana == cp) return &k;
+  }
+  return nullptr;
+}
+
+const DigraphRomaji* digraphRomaji(char32_t first, char32_t second) {
+  if (first < 0x3041 || first > 0x3094) return nullptr;
+  for (const auto& d : ROMAJI_DIGRAPHS) {
+    if (d.first == first && d.second == second) return &d;
+  }
+  return nullptr;
+}
+
+bool isVowel(char32_t c) { return c == 'a' || c == 'i' || c == 'u' || c == 'e' || c == 'o'; }
+
+// Romaji of the unit starting at `p` (digraph, kana or the character itself),
+// as UTF-8 appended to `out`; returns how many code points it consumed.
+std::size_t romanizeUnit(const std::u32string& s, std::size_t p, std::string& out) {
+  if (p + 1 < s.size()) {
+    if (const auto* d = digraphRomaji(s[p], s[p + 1])) {
+      out += d->romaji;
+      return 2;
+    }
+  }
+  if (const auto* k = kanaRomaji(s[p])) {
+    out += k->romaji;
+  } else {
+    appendUtf8(out, s[p]);
+  }
+  return 1;
+}
+
+// First character of the romanisation of s[p..]. Before the first real unit the
+// output can only be empty or consonants copied by っ, so ー and っ add nothing
+// that could come first.
+std::optional<char32_t> firstRomajiChar(const std::u32string& s, std::size_t p) {
+  while (p < s.size() && (s[p] == PROLONGED_MARK || s[p] == SMALL_TSU)) ++p;
+  if (p >= s.size()) return std::nullopt;
+  std::string unit;
+  romanizeUnit(s, p, unit);
+  std::size_t pos = 0;
+  return nextCodePoint(unit, pos);
+}
+
+std::string replaceAll(std::string_view text, std::string_view a, std::string_view b,
+                       std::string_view replacement) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::string_view rest = text.substr(i);
+    if (rest.starts_with(a) || rest.starts_with(b)) {
+      out += replacement;
+      i += 2;
+    } else {
+      out.push_back(text[i++]);
+    }
+  }
+  return out;
+}
+
+constexpr std::u32string_view ROW_A = U"わかがさざただなばまら";
+constexpr std::u32string_view ROW_I = U"いきぎしじちぢにびみり";
+constexpr std::u32string_view ROW_U = U"うくぐすずつづぬぶむる";
+constexpr std::u32string_view ROW_E = U"えけげせぜてでねべめれ";
+constexpr std::u32string_view ROW_O = U"をこごそぞとどのぼもろ";
+
+}  // namespace
+
+const std::array<std::u32string_view, 5> KANA_ROWS = {ROW_A, ROW_I, ROW_U, ROW_E, ROW_O};
+
+bool isWhiteSpace(char32_t cp) {
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+         cp == 0x205F || cp == 0x3000 || cp == 0xFEFF;
+}
+
+std::string trimWhiteSpace(std::string_view text) {
+  std::size_t begin = 0, pos = 0;
+  // Advance over leading white space.
+  while (pos < text.size()) {
+    std::size_t next = pos;
+    if (!isWhiteSpace(nextCodePoint(text, next))) break;
+    pos = next;
+  }
+  begin = pos;
+  std::size_t end = begin;
+  while (pos < text.size()) {
+    const char32_t cp = nextCodePoint(text, pos);
+    if (!isWhiteSpace(cp)) end = pos;
+  }
+  return std::string(text.substr(begin, end - begin));
+}
+
+std::string removeWhiteSpace(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    const char32_t cp = nextCodePoint(text, pos);
+    if (!isWhiteSpace(cp)) out.append(text.substr(start, pos - start));
+  }
+  return out;
+}
+
+std::string toHiragana(std::string_view text) {
+  std::string out(text);
+  // ァ..ヶ are E3 82 A1..E3 83 B6; hiragana sits 0x60 below.
+  for (std::size_t i = 0; i + 2 < out.size(); ++i) {
+    const auto b0 = static_cast<unsigned char>(out[i]);
+    if (b0 != 0xE3) continue;
+    const auto b1 = static_cast<unsigned char>(out[i + 1]);
+    const auto b2 = static_cast<unsigned char>(out[i + 2]);
+    const char32_t cp = 0x3000 | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
+    if ((b1 == 0x82 || b1 == 0x83) && (b2 & 0xC0) == 0x80 && cp >= 0x30A1 && cp <= 0x30F6) {
+      const char32_t h = cp - 0x60;
+      out[i + 1] = static_cast<char>(0x80 | ((h >> 6) & 0x3F));
+      out[i + 2] = static_cast<char>(0x80 | (h & 0x3F));
+    }
+    i += 2;
+  }
+  return out;
+}
+
+std::string toHalfWidth(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    const char32_t cp = nextCodePoint(text, pos);
+    if (cp >= 0xFF01 && cp <= 0xFF5E) {
+      out.push_back(static_cast<char>(cp - 0xFEE0));
+    } else if (cp == 0x3000) {
+      out.push_back(' ');
+    } else {
+      out.append(text.substr(start, pos - start));
+    }
+  }
+  return out;
+}
+
+std::string toRomaji(std::string_view hiragana) {
+  const std::u32string s = decodeUtf8(hiragana);
+  std::string out;
+  out.reserve(hiragana.size());
+  std::size_t p = 0;
+  while (p < s.size()) {
+    const char32_t c = s[p];
+    if (c == PROLONGED_MARK) {
+      if (!out.empty() && isVowel(static_cast<unsigned char>(out.back()))) out.push_back(out.back());
+      ++p;
+    } else if (c == SMALL_TSU) {
+      if (const auto first = firstRomajiChar(s, p + 1); first && !isVowel(*first)) appendUtf8(out, *first);
+      ++p;
+    } else {
+      p += romanizeUnit(s, p, out);
+    }
+  }
+  return out;
+}
+
+std::string foldLongVowels(std::string_view romaji) {
+  std::string text(romaji);
+  for (;;) {
+    std::string next = replaceAll(text, "ou", "oo", "o");
+    next = replaceAll(next, "uu", "uu", "u");
+    if (next == text) return text;
+    text = std::move(next);
+  }
+}
+
+std::optional<std::string> shiftKanaRow(std::string_view kana, KanaRow row) {
+  const std::u32string needle = decodeUtf8(kana);
+  for (const auto& candidate : KANA_ROWS) {
+    const auto column = candidate.find(needle);
+    if (column != std::u32string_view::npos) {
+      std::string out;
+      appendUtf8(out, KANA_ROWS[static_cast<int>(row)][column]);
+      return out;
+    }
+  }
+  return std::nullopt;
+}
+
+bool inKanaRow(std::string_view kana, KanaRow row) {
+  return KANA_ROWS[static_cast<int>(row)].find(decodeUtf8(kana)) != std::u32string_view::npos;
+}
+
+std::string lastChar(std::string_view text) {
+  if (text.empty()) return {};
+  std::size_t start = text.size() - 1;
+  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  return std::string(text.substr(start));
+}
+
+}  // namespace veltori
