@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+#include "veltori/study.h"
+
+namespace veltori {
+namespace {
+
+const DictionaryEntry& entry(EntryId id) {
+  const auto& store = testing::fixtureDictionary().store;
+  return store.entries[indexOfEntryId(store, id)];
+}
+
+TEST(CardFaces, BothDirections) {
+  const auto jc = cardFaces(entry(1358280), ReviewDirection::jc);
+  EXPECT_EQ(jc.front, "食べる");
+  EXPECT_EQ(jc.back.reading, "たべる · taberu");
+  EXPECT_EQ(jc.back.gloss, "吃；维持生活；过活");
+  EXPECT_EQ(jc.back.eng, "to eat");
+  ASSERT_TRUE(jc.back.ex.has_value());
+  EXPECT_EQ(jc.back.ex->j, "朝ごはんに何を食べましたか。");
+
+  const auto cj = cardFaces(entry(1358280), ReviewDirection::cj);
+  EXPECT_EQ(cj.front, "吃；维持生活；过活");
+  EXPECT_EQ(cj.back.reading, "食べる（たべる · taberu）");
+  EXPECT_EQ(cj.back.gloss, "to eat");
+  EXPECT_EQ(cj.back.eng, "");
+
+  // At most three senses; the empty (null) fourth is dropped anyway.
+  EXPECT_EQ(cardFaces(entry(1552100), ReviewDirection::cj).front, "马虎；敷衍；适当；相当");
+  EXPECT_FALSE(cardFaces(entry(1552100), ReviewDirection::jc).back.ex.has_value());
+  EXPECT_EQ(cardFaces(entry(1576150), ReviewDirection::jc).front, "ラーメン");
+  EXPECT_EQ(cardFaces(entry(1576150), ReviewDirection::jc).back.reading, "ラーメン · raamen");
+}
+
+TEST(CardFaces, EnglishStandsInForMissingChinese) {
+  DictionaryEntry e;
+  e.r = {"あ"};
+  e.s = {Sense{{"n"}, {""}, {"one", "two", "three"}, {}}};
+  const auto jc = cardFaces(e, ReviewDirection::jc);
+  EXPECT_EQ(jc.back.gloss, "one; two");
+  EXPECT_EQ(jc.back.eng, "one; two");
+  EXPECT_EQ(cardFaces(e, ReviewDirection::cj).front, "one; two");
+  const auto bare = cardFaces(DictionaryEntry{}, ReviewDirection::cj);
+  EXPECT_EQ(bare.front, "");
+  EXPECT_EQ(bare.back.reading, "（）");
+}
+
+TEST(AnkiCsv, HeaderLinesAndQuoting) {
+  EXPECT_EQ(csvQuote(""), "\"\"");
+  EXPECT_EQ(csvQuote("say \"hi\", ok"), "\"say \"\"hi\"\", ok\"");
+  EXPECT_EQ(buildAnkiCsv({}), "\xEF\xBB\xBF表記,読み,罗马字,意味,例句");
+
+  const std::string csv = buildAnkiCsv({&entry(1358280), &entry(1552100), &entry(1578850)});
+  const std::string expected =
+      "\xEF\xBB\xBF表記,読み,罗马字,意味,例句\r\n"
+      "\"食べる\",\"たべる\",\"taberu\",\"1. 吃 / 2. 维持生活；过活\",\"朝ごはんに何を食べましたか。\u3000你早饭吃了什么？\"\r\n"
+      "\"いい加減\",\"いいかげん\",\"iikagen\",\"1. 马虎；敷衍 / 2. 适当 / 3. 相当 / 4. that's enough!; give me a "
+      "\"\"break\"\"\",\"\"\r\n"
+      "\"行く\",\"いく・ゆく\",\"iku\",\"1. 去；走\",\"学校に行く。\u3000去学校。\"";
+  EXPECT_EQ(csv, expected);
+  // Without written forms the first reading stands in field 1.
+  EXPECT_NE(buildAnkiCsv({&entry(1008630)}).find("\r\n\"とても\",\"とても\",\"totemo\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace veltori
