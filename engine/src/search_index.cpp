@@ -7,73 +7,86 @@
 
 namespace veltori {
 
-void addKey(KeyMap& map, std::string key, EntryIndex idx) {
+void addKey(KeyMap& map, std::string_view key, EntryIndex idx) {
   if (key.empty()) return;
-  auto [it, inserted] = map.slot.try_emplace(std::move(key), static_cast<std::uint32_t>(map.keys.size()));
-  if (inserted) {
-    map.keys.push_back(it->first);
-    map.ids.push_back({idx});
-    return;
-  }
-  auto& list = map.ids[it->second];
-  // Entries are visited in index order, so a repeat can only be the last member.
-  if (list.back() != idx) list.push_back(idx);
+  std::uint64_t head = 0;
+  for (std::size_t n = 0; n < 8; ++n) head = (head << 8) | (n < key.size() ? static_cast<unsigned char>(key[n]) : 0u);
+  map.pairs.push_back(
+      {head, static_cast<std::uint32_t>(map.text.size()), static_cast<std::uint32_t>(key.size()), idx});
+  map.text += key;
 }
 
 KeyTable buildKeyTable(KeyMap map) {
-  std::vector<std::uint32_t> order(map.keys.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return map.keys[a] < map.keys[b]; });
+  const std::string_view text = map.text;
+  const auto keyOf = [&](const KeyMap::Pair& p) { return text.substr(p.offset, p.length); };
+  std::sort(map.pairs.begin(), map.pairs.end(), [&](const KeyMap::Pair& a, const KeyMap::Pair& b) {
+    if (a.head != b.head) return a.head < b.head;
+    const int order = keyOf(a).compare(keyOf(b));
+    return order != 0 ? order < 0 : a.idx < b.idx;
+  });
   KeyTable table;
-  table.keys.reserve(order.size());
-  table.ids.reserve(order.size());
-  for (std::uint32_t slot : order) {
-    table.keys.push_back(std::move(map.keys[slot]));
-    table.ids.push_back(std::move(map.ids[slot]));
+  table.idList.reserve(map.pairs.size());
+  std::string_view previous;
+  for (const auto& pair : map.pairs) {
+    const std::string_view key = keyOf(pair);
+    if (table.keys.empty() || previous != key) {
+      table.idStart.push_back(static_cast<std::uint32_t>(table.idList.size()));
+      table.keys.emplace_back(key);
+      table.idList.push_back(pair.idx);
+      previous = key;
+    } else if (table.idList.back() != pair.idx) {  // an entry listed twice under one key counts once
+      table.idList.push_back(pair.idx);
+    }
   }
+  table.idStart.push_back(static_cast<std::uint32_t>(table.idList.size()));
   return table;
 }
 
 SearchIndex buildSearchIndex(const std::vector<DictionaryEntry>& entries) {
   KeyMap form, reading, roma, romaLoose;
+  for (KeyMap* map : {&form, &reading, &roma, &romaLoose}) {
+    map->pairs.reserve(entries.size() * 5 / 4);
+    map->text.reserve(entries.size() * 16);
+  }
   SearchIndex index;
+  std::string& blobs = index.blobs.text;
+  std::string& zh = index.zhBlobs.text;
   index.blobs.starts.reserve(entries.size() + 1);
   index.zhBlobs.starts.reserve(entries.size() + 1);
   index.blobs.starts.push_back(0);
   index.zhBlobs.starts.push_back(0);
 
-  std::string blob, zh;
-  std::vector<std::string> romaji;
+  std::vector<std::string> readingKeys, romaji;
   for (std::size_t pos = 0; pos < entries.size(); ++pos) {
     const auto& entry = entries[pos];
     const auto h = static_cast<EntryIndex>(pos);
-    blob.clear();
-    zh.clear();
-    romaji.clear();
+    // Pieces are joined with line feeds; the column ends each entry with one more.
+    bool first = true;
     const auto piece = [&](std::string_view text) {
-      blob += text;
-      blob.push_back('\n');
+      if (!first) blobs.push_back('\n');
+      first = false;
+      blobs += text;
     };
 
-    std::vector<std::string> readingKeys;
-    readingKeys.reserve(entry.r.size());
+    readingKeys.clear();
+    romaji.clear();
     for (const auto& r : entry.r) {
       readingKeys.push_back(toHiragana(r));
       romaji.push_back(toRomaji(readingKeys.back()));
     }
     for (const auto& k : entry.k) {
-      std::string key = toHiragana(k);
+      const std::string key = toHiragana(k);
       piece(key);
-      addKey(form, std::move(key), h);
+      addKey(form, key, h);
     }
-    for (auto& key : readingKeys) {
+    for (const auto& key : readingKeys) {
       piece(key);
-      addKey(reading, std::move(key), h);
+      addKey(reading, key, h);
     }
-    for (auto& r : romaji) {
+    for (const auto& r : romaji) {
       piece(r);
+      addKey(roma, r, h);
       addKey(romaLoose, foldLongVowels(r), h);
-      addKey(roma, std::move(r), h);
     }
     for (std::size_t si = 0; si < entry.s.size(); ++si) {
       const auto& sense = entry.s[si];
@@ -85,13 +98,10 @@ SearchIndex buildSearchIndex(const std::vector<DictionaryEntry>& entries) {
         zh += sense.c[ci];
       }
     }
-    if (!blob.empty()) blob.pop_back();  // pieces are joined, not terminated
-    index.blobs.text += blob;
-    index.blobs.text.push_back('\n');
-    index.blobs.starts.push_back(static_cast<std::uint32_t>(index.blobs.text.size()));
-    index.zhBlobs.text += zh;
-    index.zhBlobs.text.push_back('\n');
-    index.zhBlobs.starts.push_back(static_cast<std::uint32_t>(index.zhBlobs.text.size()));
+    blobs.push_back('\n');
+    index.blobs.starts.push_back(static_cast<std::uint32_t>(blobs.size()));
+    zh.push_back('\n');
+    index.zhBlobs.starts.push_back(static_cast<std::uint32_t>(zh.size()));
   }
   index.form = buildKeyTable(std::move(form));
   index.reading = buildKeyTable(std::move(reading));
@@ -116,11 +126,11 @@ std::size_t lowerBound(const std::vector<std::string>& keys, std::string_view pr
 LookupResult lookupKey(const KeyTable& table, std::string_view probe) {
   LookupResult result;
   const std::size_t l = lowerBound(table.keys, probe);
-  if (l < table.keys.size() && table.keys[l] == probe) result.exact = table.ids[l];
+  if (l < table.keys.size() && table.keys[l] == probe) result.exact.assign(table.ids(l).begin(), table.ids(l).end());
   // An index repeated across keys keeps its first place.
   std::vector<EntryIndex> seen;
   for (std::size_t pos = l; pos < table.keys.size() && std::string_view(table.keys[pos]).starts_with(probe); ++pos) {
-    for (EntryIndex idx : table.ids[pos]) {
+    for (EntryIndex idx : table.ids(pos)) {
       const auto at = std::lower_bound(seen.begin(), seen.end(), idx);
       if (at != seen.end() && *at == idx) continue;
       seen.insert(at, idx);

@@ -54,16 +54,34 @@ static_assert(std::size(ROMAJI_KANA) == 74 + 6);
 constexpr char32_t PROLONGED_MARK = 0x30FC;  // ー
 constexpr char32_t SMALL_TSU = U'っ';
 
+constexpr char32_t KANA_FIRST = 0x3041, KANA_LAST = 0x309B;
+
+// Direct lookup by code point: romanisation runs over every reading at load time.
+const std::array<const KanaRomaji*, KANA_LAST - KANA_FIRST + 1>& kanaTable() {
+  static const auto table = [] {
+    std::array<const KanaRomaji*, KANA_LAST - KANA_FIRST + 1> t{};
+    for (const auto& k : ROMAJI_KANA) t[k.kana - KANA_FIRST] = &k;
+    return t;
+  }();
+  return table;
+}
+
 const KanaRomaji* kanaRomaji(char32_t cp) {
-  if (cp < 0x3041 || cp > 0x309B) return nullptr;
-  for (const auto& k : ROMAJI_KANA) {
-    if (k.kana == cp) return &k;
+  if (cp < KANA_FIRST || cp > KANA_LAST) return nullptr;
+  return kanaTable()[cp - KANA_FIRST];
+}
+
+bool canEndDigraph(char32_t cp) {
+  switch (cp) {
+    case U'ゃ': case U'ゅ': case U'ょ': case U'ぁ': case U'ぃ': case U'ぅ': case U'ぇ': case U'ぉ': case U'\u309B':
+      return true;
+    default:
+      return false;
   }
-  return nullptr;
 }
 
 const DigraphRomaji* digraphRomaji(char32_t first, char32_t second) {
-  if (first < 0x3041 || first > 0x3094) return nullptr;
+  if (first < 0x3041 || first > 0x3094 || !canEndDigraph(second)) return nullptr;
   for (const auto& d : ROMAJI_DIGRAPHS) {
     if (d.first == first && d.second == second) return &d;
   }

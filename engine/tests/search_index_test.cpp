@@ -30,9 +30,10 @@ TEST(SearchIndex, RomajiKeepsCharactersWithoutARomanisation) {
 TEST(SearchIndex, TablesAreSortedAndDistinct) {
   const auto& index = fixtureDictionary().index;
   for (const KeyTable* table : {&index.form, &index.reading, &index.roma, &index.romaLoose}) {
-    ASSERT_EQ(table->keys.size(), table->ids.size());
+    ASSERT_EQ(table->keys.size() + 1, table->idStart.size());
     for (std::size_t n = 1; n < table->keys.size(); ++n) EXPECT_LT(table->keys[n - 1], table->keys[n]);
-    for (const auto& ids : table->ids) {
+    for (std::size_t key = 0; key < table->keys.size(); ++key) {
+      const auto ids = table->ids(key);
       ASSERT_FALSE(ids.empty());
       for (std::size_t n = 1; n < ids.size(); ++n) EXPECT_LT(ids[n - 1], ids[n]);
     }

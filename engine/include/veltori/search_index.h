@@ -3,10 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "veltori/records.h"
@@ -16,9 +15,15 @@ namespace veltori {
 inline constexpr std::size_t PREFIX_LIMIT = 400;
 
 // Keys are UTF-8 compared bytewise (code-point order), ascending and distinct.
+// The id lists are stored back to back: key n owns idList[idStart[n] .. idStart[n+1]).
 struct KeyTable {
   std::vector<std::string> keys;
-  std::vector<std::vector<EntryIndex>> ids;  // ascending, per key
+  std::vector<std::uint32_t> idStart;
+  std::vector<EntryIndex> idList;
+
+  std::span<const EntryIndex> ids(std::size_t n) const {
+    return std::span<const EntryIndex>(idList).subspan(idStart[n], idStart[n + 1] - idStart[n]);
+  }
 };
 
 // Insertion-ordered sets of entry indexes.
@@ -47,13 +52,18 @@ struct SearchIndex {
   BlobColumn zhBlobs;  // Chinese glosses separated by spaces
 };
 
-// Building a table: keys keep first-insertion order until the table is sorted.
+// Building a table: every (key, entry index) pair as produced; buildKeyTable sorts
+// and groups them, which gives the same table as a map kept in insertion order.
 struct KeyMap {
-  std::unordered_map<std::string, std::uint32_t> slot;
-  std::vector<std::string> keys;
-  std::vector<std::vector<EntryIndex>> ids;
+  struct Pair {
+    std::uint64_t head;            // the key's first 8 bytes, big-endian: most comparisons end here
+    std::uint32_t offset, length;  // the key within `text`
+    EntryIndex idx;
+  };
+  std::string text;
+  std::vector<Pair> pairs;
 };
-void addKey(KeyMap& map, std::string key, EntryIndex idx);
+void addKey(KeyMap& map, std::string_view key, EntryIndex idx);
 KeyTable buildKeyTable(KeyMap map);
 
 SearchIndex buildSearchIndex(const std::vector<DictionaryEntry>& entries);
