@@ -1,0 +1,147 @@
+#include "commands.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <algorithm>
+#include <array>
+
+#include "bridge_key.h"
+
+namespace veltori::host {
+namespace {
+
+struct Grant {
+  std::string_view group;
+  std::string_view operation;
+};
+
+// The shell's default grants for the main window; anything absent is refused,
+// including every operation that changes a window.
+constexpr Grant kGrants[] = {
+    // application
+    {"app", "name"}, {"app", "version"}, {"app", "identifier"}, {"app", "shell_version"},
+    {"app", "bundle_type"}, {"app", "supports_multiple_windows"},
+    {"app", "register_listener"}, {"app", "remove_listener"},
+    // events
+    {"event", "emit"}, {"event", "emit_to"}, {"event", "listen"}, {"event", "unlisten"},
+    // windows: read-only queries, plus the maximize toggle of the title bar
+    {"window", "title"}, {"window", "theme"}, {"window", "inner_size"}, {"window", "outer_size"},
+    {"window", "inner_position"}, {"window", "outer_position"}, {"window", "scale_factor"},
+    {"window", "current_monitor"}, {"window", "primary_monitor"}, {"window", "available_monitors"},
+    {"window", "monitor_from_point"}, {"window", "cursor_position"}, {"window", "get_all_windows"},
+    {"window", "is_fullscreen"}, {"window", "is_maximized"}, {"window", "is_minimized"},
+    {"window", "is_focused"}, {"window", "is_decorated"}, {"window", "is_resizable"},
+    {"window", "is_maximizable"}, {"window", "is_minimizable"}, {"window", "is_closable"},
+    {"window", "is_visible"}, {"window", "is_enabled"}, {"window", "is_always_on_top"},
+    {"window", "activity_name"}, {"window", "scene_identifier"}, {"window", "internal_toggle_maximize"},
+    // web views
+    {"webview", "get_all_webviews"}, {"webview", "webview_position"}, {"webview", "webview_size"},
+    {"webview", "internal_toggle_devtools"},
+    // paths
+    {"path", "resolve_directory"}, {"path", "resolve"}, {"path", "normalize"}, {"path", "join"},
+    {"path", "dirname"}, {"path", "extname"}, {"path", "basename"}, {"path", "is_absolute"},
+    // images
+    {"image", "new"}, {"image", "from_bytes"}, {"image", "from_path"}, {"image", "rgba"}, {"image", "size"},
+    // resources
+    {"resources", "close"},
+    // menus: every operation
+    {"menu", "new"}, {"menu", "append"}, {"menu", "prepend"}, {"menu", "insert"}, {"menu", "remove"},
+    {"menu", "remove_at"}, {"menu", "items"}, {"menu", "get"}, {"menu", "popup"},
+    {"menu", "create_default"}, {"menu", "set_as_app_menu"}, {"menu", "set_as_window_menu"},
+    {"menu", "set_as_windows_menu_for_nsapp"}, {"menu", "set_as_help_menu_for_nsapp"},
+    {"menu", "text"}, {"menu", "set_text"}, {"menu", "is_enabled"}, {"menu", "set_enabled"},
+    {"menu", "set_accelerator"}, {"menu", "is_checked"}, {"menu", "set_checked"}, {"menu", "set_icon"},
+    // tray: every operation
+    {"tray", "new"}, {"tray", "get_by_id"}, {"tray", "remove_by_id"}, {"tray", "set_icon"},
+    {"tray", "set_menu"}, {"tray", "set_tooltip"}, {"tray", "set_title"}, {"tray", "set_visible"},
+    {"tray", "set_temp_dir_path"}, {"tray", "set_icon_as_template"}, {"tray", "set_show_menu_on_left_click"},
+};
+
+std::string jsonString(std::string_view text) {
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+  return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+std::string serialize(const rapidjson::Value& value) {
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  value.Accept(writer);
+  return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+}  // namespace
+
+std::string appMetaJson() {
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  writer.StartObject();
+  writer.Key("os");
+  writer.String(kBuildOs);
+  writer.Key("arch");
+  writer.String(kBuildArch);
+  writer.Key("version");
+  writer.String(kVersion);
+  writer.EndObject();
+  return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+std::optional<CommandReply> handleCommand(std::string_view name, std::string_view /*argsJson*/) {
+  if (name != "app_meta") return std::nullopt;
+  return CommandReply::value(appMetaJson());
+}
+
+bool isPermitted(std::string_view group, std::string_view operation) {
+  return std::any_of(std::begin(kGrants), std::end(kGrants),
+                     [&](const Grant& g) { return g.group == group && g.operation == operation; });
+}
+
+CommandReply dispatchBridgeMessage(std::string_view message, std::string_view runKey, const CommandHandler& handler,
+                                   const HostConfig& config, const ShellQueries& shell) {
+  rapidjson::Document doc;
+  doc.Parse(message.data(), message.size());
+  if (doc.HasParseError() || !doc.IsObject()) return CommandReply::error(std::string(kRefusedKey));
+  auto key = doc.FindMember("key");
+  if (key == doc.MemberEnd() || !key->value.IsString() ||
+      !keysEqual({key->value.GetString(), key->value.GetStringLength()}, runKey))
+    return CommandReply::error(std::string(kRefusedKey));
+
+  auto command = doc.FindMember("command");
+  if (command == doc.MemberEnd() || !command->value.IsString()) return CommandReply::error(std::string(kMalformed));
+  std::string_view name(command->value.GetString(), command->value.GetStringLength());
+  auto argsMember = doc.FindMember("args");
+  std::string args = argsMember == doc.MemberEnd() || argsMember->value.IsNull() ? "{}" : serialize(argsMember->value);
+
+  constexpr std::string_view kPlugin = "plugin:";
+  if (!name.starts_with(kPlugin)) {
+    if (handler)
+      if (auto reply = handler(name, args)) return *reply;
+    return CommandReply::error(std::string(kCommandNotFound));
+  }
+
+  std::string_view qualified = name.substr(kPlugin.size());
+  auto bar = qualified.find('|');
+  std::string_view group = bar == std::string_view::npos ? qualified : qualified.substr(0, bar);
+  std::string_view operation = bar == std::string_view::npos ? std::string_view{} : qualified.substr(bar + 1);
+  if (!isPermitted(group, operation))
+    return CommandReply::error(std::string(name) + " not allowed: the window's permission set does not grant it");
+
+  if (group == "app") {
+    if (operation == "name") return CommandReply::value(jsonString(config.productName));
+    if (operation == "version") return CommandReply::value(jsonString(config.version));
+    if (operation == "identifier") return CommandReply::value(jsonString(config.identifier));
+  }
+  if (auto reply = shell.query(group, operation, args)) return *reply;
+  return CommandReply::error(std::string(name) + " is not supported by this shell");
+}
+
+std::string replyEnvelope(const CommandReply& reply) {
+  // The value is already JSON; it is spliced in as it is.
+  if (reply.ok) return R"({"ok":true,"value":)" + reply.body + "}";
+  return R"({"ok":false,"error":)" + jsonString(reply.body) + "}";
+}
+
+}  // namespace veltori::host

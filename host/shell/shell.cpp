@@ -1,0 +1,488 @@
+#include "shell.h"
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "../bridge_key.h"
+#include "../resolve_asset.h"
+#include "asset_stream.h"
+
+namespace veltori::host::shell {
+namespace {
+
+std::string jsonNumberPair(const char* a, double x, const char* b, double y) {
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, "{\"%s\":%.17g,\"%s\":%.17g}", a, x, b, y);
+  return buffer;
+}
+
+const char* jsonBool(bool value) { return value ? "true" : "false"; }
+
+// Answers the shell's read-only queries from the live main window.
+class WindowQueries final : public ShellQueries {
+ public:
+  GtkWindow* window = nullptr;
+  std::string label;
+
+  std::optional<CommandReply> query(std::string_view group, std::string_view op,
+                                    std::string_view /*argsJson*/) const override {
+    if (group == "app" && op == "shell_version") {
+      std::string version = std::to_string(webkit_get_major_version()) + "." +
+                            std::to_string(webkit_get_minor_version()) + "." +
+                            std::to_string(webkit_get_micro_version());
+      return CommandReply::value("\"" + version + "\"");
+    }
+    if (group != "window" || !window) return std::nullopt;
+    GtkWidget* widget = GTK_WIDGET(window);
+    GdkWindow* gdk = gtk_widget_get_window(widget);
+    const int scale = gtk_widget_get_scale_factor(widget);
+    const GdkWindowState state = gdk ? gdk_window_get_state(gdk) : GdkWindowState(0);
+    if (op == "get_all_windows") return CommandReply::value("[\"" + label + "\"]");
+    if (op == "title") {
+      const char* title = gtk_window_get_title(window);
+      gchar* escaped = g_strescape(title ? title : "", nullptr);
+      std::string json = std::string("\"") + escaped + "\"";
+      g_free(escaped);
+      return CommandReply::value(json);
+    }
+    if (op == "scale_factor") return CommandReply::value(std::to_string(scale));
+    if (op == "inner_size") {
+      int w = 0, h = 0;
+      gtk_window_get_size(window, &w, &h);
+      return CommandReply::value(jsonNumberPair("width", w * scale, "height", h * scale));
+    }
+    if (op == "outer_size" || op == "outer_position") {
+      GdkRectangle frame{};
+      if (gdk) gdk_window_get_frame_extents(gdk, &frame);
+      if (op == "outer_size")
+        return CommandReply::value(jsonNumberPair("width", frame.width * scale, "height", frame.height * scale));
+      return CommandReply::value(jsonNumberPair("x", frame.x * scale, "y", frame.y * scale));
+    }
+    if (op == "inner_position") {
+      int x = 0, y = 0;
+      if (gdk) gdk_window_get_origin(gdk, &x, &y);
+      return CommandReply::value(jsonNumberPair("x", x * scale, "y", y * scale));
+    }
+    if (op == "is_fullscreen") return CommandReply::value(jsonBool(state & GDK_WINDOW_STATE_FULLSCREEN));
+    if (op == "is_maximized") return CommandReply::value(jsonBool(state & GDK_WINDOW_STATE_MAXIMIZED));
+    if (op == "is_minimized") return CommandReply::value(jsonBool(state & GDK_WINDOW_STATE_ICONIFIED));
+    if (op == "is_always_on_top") return CommandReply::value(jsonBool(state & GDK_WINDOW_STATE_ABOVE));
+    if (op == "is_focused") return CommandReply::value(jsonBool(gtk_window_is_active(window)));
+    if (op == "is_decorated") return CommandReply::value(jsonBool(gtk_window_get_decorated(window)));
+    if (op == "is_resizable" || op == "is_maximizable")
+      return CommandReply::value(jsonBool(gtk_window_get_resizable(window)));
+    if (op == "is_minimizable") return CommandReply::value("true");
+    if (op == "is_closable") return CommandReply::value(jsonBool(gtk_window_get_deletable(window)));
+    if (op == "is_visible") return CommandReply::value(jsonBool(gtk_widget_is_visible(widget)));
+    if (op == "is_enabled") return CommandReply::value(jsonBool(gtk_widget_is_sensitive(widget)));
+    return std::nullopt;
+  }
+};
+
+struct MainWindow {
+  WindowSettings settings;
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  WindowQueries queries;
+  bool loaded = false;
+};
+
+// Soup's header list for a response: type, exact length, and the origin.
+SoupMessageHeaders* responseHeaders(const std::string& type, std::size_t length) {
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  soup_message_headers_append(headers, "Content-Length", std::to_string(length).c_str());
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(kAppOrigin).c_str());
+  return headers;
+}
+
+// Only pages of the application origin may talk to the host or stay in the
+// window; anything else opens in the user's browser.
+bool isAppUri(const char* uri) {
+  if (!uri) return false;
+  std::string_view text(uri);
+  return text.starts_with(std::string(kAppOrigin) + "/") || text == kAppOrigin;
+}
+
+}  // namespace
+
+struct ShellBuilder::Impl {
+  std::string key;
+  CommandHandler handler;
+  TestHooks hooks;
+  HostConfig config;
+  GtkApplication* app = nullptr;
+  WebKitWebContext* context = nullptr;
+  std::vector<std::unique_ptr<MainWindow>> windows;
+
+  ~Impl() {
+    if (context) g_object_unref(context);
+    if (app) g_object_unref(app);
+  }
+
+  static void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    auto result = openAsset(*self->config.archive, uri ? uri : "");
+    WebKitURISchemeResponse* response = nullptr;
+    if (auto* stream = std::get_if<AssetStream>(&result)) {
+      GInputStream* body = veltori_asset_stream_new(std::move(stream->reader));
+      response = webkit_uri_scheme_response_new(body, static_cast<gint64>(stream->length));
+      g_object_unref(body);
+      webkit_uri_scheme_response_set_status(response, 200, "OK");
+      webkit_uri_scheme_response_set_content_type(response, stream->contentType.c_str());
+      webkit_uri_scheme_response_set_http_headers(response, responseHeaders(stream->contentType, stream->length));
+    } else {
+      const std::string& text = std::get<AssetFailure>(result).message;
+      GBytes* bytes = g_bytes_new(text.data(), text.size());
+      GInputStream* body = g_memory_input_stream_new_from_bytes(bytes);
+      g_bytes_unref(bytes);
+      response = webkit_uri_scheme_response_new(body, static_cast<gint64>(text.size()));
+      g_object_unref(body);
+      webkit_uri_scheme_response_set_status(response, 500, "Internal Server Error");
+      webkit_uri_scheme_response_set_content_type(response, "text/plain");
+      webkit_uri_scheme_response_set_http_headers(response, responseHeaders("text/plain", text.size()));
+    }
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+  }
+
+  struct MessageContext {
+    Impl* impl;
+    MainWindow* window;
+  };
+
+  static gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                  gpointer data) {
+    auto* ctx = static_cast<MessageContext*>(data);
+    Impl* self = ctx->impl;
+    std::string message;
+    if (jsc_value_is_string(value) && isAppUri(webkit_web_view_get_uri(ctx->window->view))) {
+      gchar* text = jsc_value_to_string(value);
+      message = text ? text : "";
+      g_free(text);
+    }
+    CommandReply answer =
+        dispatchBridgeMessage(message, self->key, self->handler, self->config, ctx->window->queries);
+    std::string envelope = replyEnvelope(answer);
+    JSCValue* result = jsc_value_new_string(jsc_value_get_context(value), envelope.c_str());
+    webkit_script_message_reply_return_value(reply, result);
+    g_object_unref(result);
+    return TRUE;
+  }
+
+  static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer data) {
+    auto* window = static_cast<MainWindow*>(data);
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+      return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && isAppUri(uri)) return FALSE;
+    std::string_view text(uri ? uri : "");
+    if (text == "about:blank" && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+    if (text.starts_with("https://") || text.starts_with("http://") || text.starts_with("mailto:"))
+      gtk_show_uri_on_window(window->window, uri, GDK_CURRENT_TIME, nullptr);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+
+  static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* pair = static_cast<std::pair<Impl*, MainWindow*>*>(data);
+    auto [self, window] = *pair;
+    if (event != WEBKIT_LOAD_FINISHED || window->loaded || !self->hooks.onPageLoaded) return;
+    window->loaded = true;
+    WebKitWebView* view = window->view;
+    GtkWindow* gtkWindow = window->window;
+    auto evaluate = [view](std::string body, std::function<void(bool, std::string)> done) {
+      auto* callback = new std::function<void(bool, std::string)>(std::move(done));
+      webkit_web_view_call_async_javascript_function(
+          view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+          [](GObject* source, GAsyncResult* res, gpointer user) {
+            auto* cb = static_cast<std::function<void(bool, std::string)>*>(user);
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res,
+                                                                                   &error);
+            if (!value) {
+              (*cb)(false, error ? error->message : "unknown error");
+              g_clear_error(&error);
+            } else {
+              char* json = jsc_value_to_json(value, 0);
+              (*cb)(true, json ? json : "undefined");
+              g_free(json);
+              g_object_unref(value);
+            }
+            delete cb;
+          },
+          callback);
+    };
+    self->hooks.onPageLoaded(evaluate, [gtkWindow] { gtk_window_close(gtkWindow); });
+  }
+
+  std::optional<std::string> createContext() {
+    // Page storage lives in a fixed per-user folder so it outlives the run.
+    gchar* dataDir = g_build_filename(g_get_user_data_dir(), config.identifier.c_str(), nullptr);
+    gchar* cacheDir = g_build_filename(g_get_user_cache_dir(), config.identifier.c_str(), nullptr);
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", dataDir, "base-cache-directory", cacheDir, nullptr);
+    g_free(dataDir);
+    g_free(cacheDir);
+    context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+#ifdef VELTORI_AUTOMATION
+    webkit_web_context_set_automation_allowed(context, TRUE);
+#endif
+    webkit_web_context_register_uri_scheme(context, std::string(kAppScheme).c_str(), onSchemeRequest, this,
+                                           nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAppScheme).c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kAppScheme).c_str());
+    return std::nullopt;
+  }
+
+  void installMenu();
+  std::optional<std::string> openWindow(const WindowSettings& settings);
+};
+
+namespace {
+
+void runEditingCommand(GSimpleAction*, GVariant*, gpointer data) {
+  auto* pair = static_cast<std::pair<WebKitWebView*, const char*>*>(data);
+  webkit_web_view_execute_editing_command(pair->first, pair->second);
+}
+
+GMenu* section(std::initializer_list<std::pair<const char*, const char*>> items) {
+  GMenu* menu = g_menu_new();
+  for (auto [label, action] : items) g_menu_append(menu, label, action);
+  return menu;
+}
+
+void appendSection(GMenu* menu, GMenu* part) {
+  g_menu_append_section(menu, nullptr, G_MENU_MODEL(part));
+  g_object_unref(part);
+}
+
+void appendSubmenu(GMenu* bar, const char* label, GMenu* menu) {
+  g_menu_append_submenu(bar, label, G_MENU_MODEL(menu));
+  g_object_unref(menu);
+}
+
+}  // namespace
+
+void ShellBuilder::Impl::installMenu() {
+  static const GActionEntry appActions[] = {
+      {"quit",
+       [](GSimpleAction*, GVariant*, gpointer app) { g_application_quit(G_APPLICATION(app)); },
+       nullptr, nullptr, nullptr, {}},
+      {"about",
+       [](GSimpleAction*, GVariant*, gpointer app) {
+         GtkWindow* parent = gtk_application_get_active_window(GTK_APPLICATION(app));
+         gtk_show_about_dialog(parent, "program-name", g_get_application_name(), "version", kVersion,
+                               "comments", "跨平台离线日中词典", "logo-icon-name", nullptr, nullptr);
+       },
+       nullptr, nullptr, nullptr, {}},
+  };
+  g_action_map_add_action_entries(G_ACTION_MAP(app), appActions, G_N_ELEMENTS(appActions), app);
+
+  GMenu* bar = g_menu_new();
+  GMenu* appMenu = g_menu_new();
+  std::string about = "About " + config.productName;
+  std::string quit = "Quit " + config.productName;
+  appendSection(appMenu, section({{about.c_str(), "app.about"}}));
+  appendSection(appMenu, section({{"Hide", "win.minimize"}, {quit.c_str(), "app.quit"}}));
+  appendSubmenu(bar, config.productName.c_str(), appMenu);
+  appendSubmenu(bar, "File", section({{"Close Window", "win.close"}}));
+  GMenu* edit = g_menu_new();
+  appendSection(edit, section({{"Undo", "win.undo"}, {"Redo", "win.redo"}}));
+  appendSection(edit, section({{"Cut", "win.cut"}, {"Copy", "win.copy"}, {"Paste", "win.paste"},
+                               {"Select All", "win.select-all"}}));
+  appendSubmenu(bar, "Edit", edit);
+  appendSubmenu(bar, "View", section({{"Toggle Full Screen", "win.fullscreen"}}));
+  GMenu* windowMenu = g_menu_new();
+  appendSection(windowMenu, section({{"Minimize", "win.minimize"}, {"Maximize", "win.maximize"}}));
+  appendSection(windowMenu, section({{"Close Window", "win.close"}}));
+  appendSubmenu(bar, "Window", windowMenu);
+  appendSubmenu(bar, "Help", section({{about.c_str(), "app.about"}}));
+  gtk_application_set_menubar(app, G_MENU_MODEL(bar));
+  g_object_unref(bar);
+
+  struct Accel {
+    const char* action;
+    const char* keys[3];
+  };
+  static const Accel accels[] = {
+      {"app.quit", {"<Primary>q", nullptr}},      {"win.close", {"<Primary>w", nullptr}},
+      {"win.undo", {"<Primary>z", nullptr}},      {"win.redo", {"<Primary><Shift>z", "<Primary>y", nullptr}},
+      {"win.cut", {"<Primary>x", nullptr}},       {"win.copy", {"<Primary>c", nullptr}},
+      {"win.paste", {"<Primary>v", nullptr}},     {"win.select-all", {"<Primary>a", nullptr}},
+      {"win.fullscreen", {"F11", nullptr}},       {"win.minimize", {"<Primary>m", nullptr}},
+  };
+  for (const Accel& accel : accels) gtk_application_set_accels_for_action(app, accel.action, accel.keys);
+}
+
+std::optional<std::string> ShellBuilder::Impl::openWindow(const WindowSettings& settings) {
+  auto owned = std::make_unique<MainWindow>();
+  MainWindow* main = owned.get();
+  main->settings = settings;
+  windows.push_back(std::move(owned));
+
+  GtkWidget* window = gtk_application_window_new(app);
+  main->window = GTK_WINDOW(window);
+  main->queries.window = main->window;
+  main->queries.label = settings.label;
+  gtk_window_set_title(main->window, settings.title.c_str());
+  gtk_window_set_default_size(main->window, settings.width, settings.height);
+  gtk_window_set_resizable(main->window, settings.resizable);
+  GdkGeometry hints{};
+  hints.min_width = settings.minWidth;
+  hints.min_height = settings.minHeight;
+  gtk_window_set_geometry_hints(main->window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  if (settings.center) gtk_window_set_position(main->window, GTK_WIN_POS_CENTER);
+
+  std::span<const std::uint8_t> icon = embeddedWindowIcon();
+  if (!icon.empty()) {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    if (gdk_pixbuf_loader_write(loader, icon.data(), icon.size(), nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr)) {
+      if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(main->window, pixbuf);
+    } else {
+      gdk_pixbuf_loader_close(loader, nullptr);
+    }
+    g_object_unref(loader);
+  }
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  std::string script = bridgeScript(key);
+  WebKitUserScript* userScript =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, userScript);
+  webkit_user_script_unref(userScript);
+  auto* messageContext = new MessageContext{this, main};
+  g_signal_connect_data(content, (std::string("script-message-with-reply-received::") + kMessageHandlerName).c_str(),
+                        G_CALLBACK(onScriptMessage), messageContext,
+                        [](gpointer data, GClosure*) { delete static_cast<MessageContext*>(data); },
+                        GConnectFlags(0));
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandlerName, nullptr);
+
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                            content,
+#ifdef VELTORI_AUTOMATION
+                                            "is-controlled-by-automation", TRUE,
+#endif
+                                            nullptr));
+  g_object_unref(content);
+  main->view = WEBKIT_WEB_VIEW(view);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), main);
+  auto* loadContext = new std::pair<Impl*, MainWindow*>(this, main);
+  g_signal_connect_data(view, "load-changed", G_CALLBACK(onLoadChanged), loadContext,
+                        [](gpointer data, GClosure*) { delete static_cast<std::pair<Impl*, MainWindow*>*>(data); },
+                        GConnectFlags(0));
+
+  // Editing items of the menu act on the page.
+  struct Edit {
+    const char* action;
+    const char* command;
+  };
+  static const Edit edits[] = {{"undo", WEBKIT_EDITING_COMMAND_UNDO},   {"redo", WEBKIT_EDITING_COMMAND_REDO},
+                               {"cut", WEBKIT_EDITING_COMMAND_CUT},     {"copy", WEBKIT_EDITING_COMMAND_COPY},
+                               {"paste", WEBKIT_EDITING_COMMAND_PASTE}, {"select-all", WEBKIT_EDITING_COMMAND_SELECT_ALL}};
+  for (const Edit& edit : edits) {
+    GSimpleAction* action = g_simple_action_new(edit.action, nullptr);
+    auto* target = new std::pair<WebKitWebView*, const char*>(main->view, edit.command);
+    g_signal_connect_data(action, "activate", G_CALLBACK(runEditingCommand), target,
+                          [](gpointer data, GClosure*) { delete static_cast<std::pair<WebKitWebView*, const char*>*>(data); },
+                          GConnectFlags(0));
+    g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(action));
+    g_object_unref(action);
+  }
+  static const GActionEntry windowActions[] = {
+      {"close", [](GSimpleAction*, GVariant*, gpointer w) { gtk_window_close(GTK_WINDOW(w)); }, nullptr, nullptr,
+       nullptr, {}},
+      {"minimize", [](GSimpleAction*, GVariant*, gpointer w) { gtk_window_iconify(GTK_WINDOW(w)); }, nullptr,
+       nullptr, nullptr, {}},
+      {"maximize",
+       [](GSimpleAction*, GVariant*, gpointer w) {
+         if (gtk_window_is_maximized(GTK_WINDOW(w))) gtk_window_unmaximize(GTK_WINDOW(w));
+         else gtk_window_maximize(GTK_WINDOW(w));
+       },
+       nullptr, nullptr, nullptr, {}},
+      {"fullscreen",
+       [](GSimpleAction*, GVariant*, gpointer w) {
+         GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
+         if (gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN)) gtk_window_unfullscreen(GTK_WINDOW(w));
+         else gtk_window_fullscreen(GTK_WINDOW(w));
+       },
+       nullptr, nullptr, nullptr, {}},
+  };
+  g_action_map_add_action_entries(G_ACTION_MAP(window), windowActions, G_N_ELEMENTS(windowActions), window);
+
+  gtk_container_add(GTK_CONTAINER(window), view);
+  // The entry page is the archive's answer for the bare origin.
+  std::string url = std::string(kAppOrigin) + "/";
+  if (settings.url != "index.html") url += settings.url;
+  webkit_web_view_load_uri(main->view, url.c_str());
+  gtk_widget_show_all(window);
+  gtk_widget_grab_focus(view);
+  return std::nullopt;
+}
+
+ShellBuilder::ShellBuilder() : impl_(std::make_unique<Impl>()) { impl_->key = makeBridgeKey(); }
+ShellBuilder::~ShellBuilder() = default;
+ShellBuilder::ShellBuilder(ShellBuilder&&) noexcept = default;
+
+ShellBuilder& ShellBuilder::commandHandler(CommandHandler handler) {
+  impl_->handler = std::move(handler);
+  return *this;
+}
+
+ShellBuilder& ShellBuilder::testHooks(TestHooks hooks) {
+  impl_->hooks = std::move(hooks);
+  return *this;
+}
+
+const std::string& ShellBuilder::bridgeKey() const { return impl_->key; }
+
+std::optional<std::string> ShellBuilder::build(HostConfig config) {
+  Impl& impl = *impl_;
+  impl.config = std::move(config);
+  if (!impl.config.archive) return "no asset archive";
+  g_set_prgname(impl.config.packageName.c_str());
+  g_set_application_name(impl.config.productName.c_str());
+  if (!gtk_init_check(nullptr, nullptr)) return "cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)";
+
+  // Several copies may run side by side; none needs the session bus.
+  impl.app = gtk_application_new(impl.config.identifier.c_str(), G_APPLICATION_NON_UNIQUE);
+  g_signal_connect(impl.app, "activate", G_CALLBACK(+[](GApplication* app, gpointer) {
+                     if (GtkWindow* w = gtk_application_get_active_window(GTK_APPLICATION(app))) gtk_window_present(w);
+                   }),
+                   nullptr);
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(impl.app), nullptr, &error)) {
+    std::string message = error ? error->message : "cannot register the application";
+    g_clear_error(&error);
+    return message;
+  }
+  impl.installMenu();
+  if (auto failure = impl.createContext()) return failure;
+  for (const WindowSettings& settings : impl.config.windows)
+    if (auto failure = impl.openWindow(settings)) return failure;
+  return std::nullopt;
+}
+
+std::optional<std::string> ShellBuilder::run() {
+  if (!impl_->app) return "the application was not built";
+  int status = g_application_run(G_APPLICATION(impl_->app), 0, nullptr);
+  if (status != 0) return "the event loop ended with status " + std::to_string(status);
+  return std::nullopt;
+}
+
+}  // namespace veltori::host::shell

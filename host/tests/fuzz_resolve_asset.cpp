@@ -1,0 +1,29 @@
+// Any request URL: no crash, an answer for every request (the entry page is
+// there), a path that is valid UTF-8, and the streamed answer agreeing.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "fixture_archive.h"
+#include "resolve_asset.h"
+
+using namespace veltori::host;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static OwnedArchive owned = testing::makeFixtureArchive();
+  static AssetArchive archive = owned.view();
+  std::string input(reinterpret_cast<const char*>(data), size);
+
+  std::string path = requestPath(input);
+  if (toValidUtf8(path) != path) std::abort();
+  auto result = resolveAsset(archive, input);
+  if (!std::holds_alternative<Asset>(result)) std::abort();
+  const Asset& asset = std::get<Asset>(result);
+  auto streamed = openAsset(archive, input);
+  if (!std::holds_alternative<AssetStream>(streamed)) std::abort();
+  AssetStream& stream = std::get<AssetStream>(streamed);
+  if (stream.length != asset.body.size() || stream.contentType != asset.contentType) std::abort();
+  // The bytes also go through the type table as a body.
+  contentTypeFor(input, path);
+  return 0;
+}

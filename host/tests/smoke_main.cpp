@@ -1,0 +1,204 @@
+// The real host with an observer: once the entry page has loaded it checks,
+// from inside the page, the bridge, the asset scheme and page storage, prints
+// what it measured, and closes the window. Exit status 0 only if all passed.
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+#include <sys/random.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "asset_archive.h"
+#include "commands.h"
+#include "resolve_asset.h"
+#include "start_host.h"
+
+namespace {
+
+using namespace veltori::host;
+
+int failures = 0;
+
+void check(bool ok, const std::string& what, const std::string& detail = "") {
+  std::printf("%s: %s%s%s\n", ok ? "ok" : "FAIL", what.c_str(), detail.empty() ? "" : " -- ", detail.c_str());
+  if (!ok) ++failures;
+}
+
+// Seconds since boot at which this process started.
+double processStartSeconds() {
+  std::ifstream stat("/proc/self/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i <= 22; ++i) fields >> field;  // field 22: start time in clock ticks
+  return std::stod(field) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double nowSinceBoot() {
+  timespec ts{};
+  clock_gettime(CLOCK_BOOTTIME, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+long rssKb(const std::string& pid) {
+  std::ifstream status("/proc/" + pid + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+// This process plus its WebKit helper processes (web, network).
+std::pair<long, int> familyRssKb() {
+  const std::string self = std::to_string(getpid());
+  long total = rssKb(self);
+  int processes = 1;
+  if (DIR* proc = opendir("/proc")) {
+    while (dirent* entry = readdir(proc)) {
+      std::string pid = entry->d_name;
+      if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream stat("/proc/" + pid + "/stat");
+      std::string text((std::istreambuf_iterator<char>(stat)), {});
+      auto close = text.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream fields(text.substr(close + 2));
+      std::string state, ppid;
+      fields >> state >> ppid;
+      if (ppid == self) {
+        total += rssKb(pid);
+        ++processes;
+      }
+    }
+    closedir(proc);
+  }
+  return {total, processes};
+}
+
+std::string assetList() {
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  writer.StartArray();
+  for (const AssetEntry& entry : embeddedArchive().entries()) {
+    writer.StartArray();
+    writer.String(entry.key.data(), static_cast<rapidjson::SizeType>(entry.key.size()));
+    writer.Uint64(entry.servedSize);
+    writer.EndArray();
+  }
+  writer.EndArray();
+  return buffer.GetString();
+}
+
+std::string randomToken() {
+  unsigned char bytes[8];
+  if (getrandom(bytes, sizeof bytes, 0) != sizeof bytes) return "token";
+  char text[17];
+  for (int i = 0; i < 8; ++i) std::snprintf(text + 2 * i, 3, "%02x", bytes[i]);
+  return text;
+}
+
+const char* kPageChecks = R"JS(
+const out = {};
+out.title = document.title;
+out.readyState = document.readyState;
+const bridge = window.__VELTORI__;
+out.hasBridge = !!bridge && typeof bridge.invoke === "function";
+out.meta = await bridge.invoke("app_meta");
+out.metaWithArgs = await bridge.invoke("app_meta", { os: "other", n: [1, 2] });
+try { await bridge.invoke("App_Meta"); out.declined = "resolved"; } catch (e) { out.declined = String(e.message); }
+const raw = window.webkit.messageHandlers.veltori;
+out.withoutKey = JSON.parse(await raw.postMessage(JSON.stringify({ command: "app_meta", args: {} })));
+out.notAString = JSON.parse(await raw.postMessage({ command: "app_meta" }));
+out.windowTitle = await bridge.invoke("plugin:window|title");
+out.innerSize = await bridge.invoke("plugin:window|inner_size");
+out.resizable = await bridge.invoke("plugin:window|is_resizable");
+try { await bridge.invoke("plugin:window|set_title", { value: "x" }); out.setTitle = "resolved"; }
+catch (e) { out.setTitle = String(e.message); }
+out.assets = [];
+for (const [key, size] of assets) {
+  const response = await fetch("." + key);
+  const body = await response.arrayBuffer();
+  out.assets.push({ key, size, status: response.status, length: response.headers.get("content-length"),
+                    type: response.headers.get("content-type"), got: body.byteLength,
+                    origin: response.headers.get("access-control-allow-origin") });
+}
+const missing = await fetch("./data/not-there.json");
+out.missing = { status: missing.status, type: missing.headers.get("content-type") };
+out.storedBefore = localStorage.getItem("veltori.smoke");
+localStorage.setItem("veltori.smoke", token);
+return out;
+)JS";
+
+}  // namespace
+
+int main() {
+  const double started = processStartSeconds();
+  const std::string token = randomToken();
+  shell::TestHooks hooks;
+  hooks.onPageLoaded = [&](shell::TestHooks::Evaluate evaluate, std::function<void()> closeWindow) {
+    const double ready = nowSinceBoot();
+    auto [rss, processes] = familyRssKb();
+    std::printf("page loaded %.0f ms after process start; %d processes, %.1f MB RSS together\n",
+                (ready - started) * 1000, processes, static_cast<double>(rss) / 1024);
+    std::string body = "const assets = " + assetList() + ";\nconst token = \"" + token + "\";\n" + kPageChecks;
+    evaluate(body, [closeWindow, token](bool ok, std::string result) {
+      check(ok, "page checks ran", ok ? "" : result);
+      rapidjson::Document doc;
+      if (ok) doc.Parse(result.c_str());
+      if (ok && !doc.HasParseError() && doc.IsObject()) {
+        auto str = [&](const char* key) {
+          return doc.HasMember(key) && doc[key].IsString() ? std::string(doc[key].GetString()) : "<missing>";
+        };
+        auto json = [&](const char* key) {
+          if (!doc.HasMember(key)) return std::string("<missing>");
+          rapidjson::StringBuffer buffer;
+          rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+          doc[key].Accept(writer);
+          return std::string(buffer.GetString());
+        };
+        check(str("title") == "Veltori", "entry page title", str("title"));
+        check(str("readyState") == "complete", "entry page loaded", str("readyState"));
+        check(doc["hasBridge"].IsTrue(), "bridge global injected");
+        check(json("meta") == appMetaJson(), "app_meta through the bridge", json("meta"));
+        check(json("metaWithArgs") == appMetaJson(), "app_meta ignores its arguments", json("metaWithArgs"));
+        check(str("declined") == "command not found", "other command rejected", str("declined"));
+        check(json("withoutKey") == R"({"ok":false,"error":")" + std::string(kRefusedKey) + "\"}",
+              "message without the key refused", json("withoutKey"));
+        check(json("notAString") == R"({"ok":false,"error":")" + std::string(kRefusedKey) + "\"}",
+              "non-text message refused", json("notAString"));
+        check(str("windowTitle") == "Veltori", "window title query", str("windowTitle"));
+        check(json("innerSize").find("\"width\":980") != std::string::npos, "inner size query", json("innerSize"));
+        check(json("resizable") == "true", "resizable query", json("resizable"));
+        check(str("setTitle").find("not allowed") != std::string::npos, "window change refused", str("setTitle"));
+        const auto& assets = doc["assets"];
+        for (const auto& a : assets.GetArray()) {
+          std::string key = a["key"].GetString();
+          bool good = a["status"].GetInt() == 200 && a["length"].IsString() &&
+                      std::stoull(a["length"].GetString()) == a["size"].GetUint64() &&
+                      a["got"].GetUint64() == a["size"].GetUint64() && a["origin"].IsString() &&
+                      std::string(a["origin"].GetString()) == kAppOrigin && a["type"].IsString();
+          rapidjson::StringBuffer buffer;
+          rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+          a.Accept(writer);
+          check(good, "asset " + key + " served whole with its headers", buffer.GetString());
+        }
+        check(json("missing") == R"({"status":200,"type":"text/html"})", "absent data file gives the entry page",
+              json("missing"));
+        std::printf("storage: before=%s wrote=%s\n", str("storedBefore").c_str(), token.c_str());
+      } else if (ok) {
+        check(false, "page checks answered an object", result);
+      }
+      closeWindow();
+    });
+  };
+  startHostWithHooks(std::move(hooks));
+  std::printf("smoke: %d failed\n", failures);
+  return failures == 0 ? 0 : 1;
+}
