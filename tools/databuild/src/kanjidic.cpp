@@ -98,7 +98,7 @@ KanjidicResult parseKanjidic(std::string_view xml) {
     h += 18;
     result.date = std::string(xml.substr(h, xml.find('<', h) - h));
   }
-  std::vector<veltori::KanjiRecord> ranked, rest;
+  std::vector<KanjiRec> ranked, rest;
   std::size_t pos = 0;
   const std::string_view open = "<character>", close = "</character>";
   while ((pos = xml.find(open, pos)) != std::string_view::npos) {
@@ -107,7 +107,7 @@ KanjidicResult parseKanjidic(std::string_view xml) {
     std::string_view block = xml.substr(pos + open.size(), end - pos - open.size());
     pos = end + close.size();
 
-    veltori::KanjiRecord rec;
+    KanjiRec rec;
     bool haveStrokes = false;
     forEachLeaf(block, [&](const Leaf& leaf) {
       if (leaf.name == "literal") {
@@ -145,13 +145,13 @@ KanjidicResult parseKanjidic(std::string_view xml) {
     (rec.f ? ranked : rest).push_back(std::move(rec));
   }
   std::stable_sort(ranked.begin(), ranked.end(),
-                   [](const veltori::KanjiRecord& a, const veltori::KanjiRecord& b) { return *a.f < *b.f; });
+                   [](const KanjiRec& a, const KanjiRec& b) { return *a.f < *b.f; });
   result.records = std::move(ranked);
   for (auto& r : rest) result.records.push_back(std::move(r));
   return result;
 }
 
-std::string kanjiFileJson(const std::vector<veltori::KanjiRecord>& records, std::string_view src,
+std::string kanjiFileJson(const std::vector<KanjiRec>& records, std::string_view src,
                           std::string_view updated) {
   std::string out;
   out.reserve(records.size() * 110);

@@ -1,16 +1,24 @@
 // KANJIDIC2 XML to the kanji file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "veltori/records.h"
-
 namespace databuild {
 
+// One record of the kanji file.
+struct KanjiRec {
+  std::string c;
+  std::vector<std::string> on, kun, m;
+  int s = 0;
+  int rad = 0;
+  std::optional<int> g, j, f;
+};
+
 struct KanjidicResult {
-  std::vector<veltori::KanjiRecord> records;  // file order
+  std::vector<KanjiRec> records;  // file order
   std::string date;                           // date_of_creation, YYYY-MM-DD
   int skipped = 0;                            // characters without on, kun or meaning
 };
@@ -21,7 +29,7 @@ struct KanjidicResult {
 // records come first by rank, the rest keep source order.
 KanjidicResult parseKanjidic(std::string_view xml);
 
-std::string kanjiFileJson(const std::vector<veltori::KanjiRecord>& records,
+std::string kanjiFileJson(const std::vector<KanjiRec>& records,
                           std::string_view src, std::string_view updated);
 
 // Replaces the five predefined XML entities and numeric character references.

@@ -2,15 +2,75 @@
 // from the installed source dictionaries and prints the statistics report.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <map>
 #include <string>
 
 #include "io.h"
+#include "edict.h"
+#include "freedict.h"
+#include "jlpt.h"
 #include "kanjidic.h"
+#include "words.h"
 
 namespace {
+
+const char* KANJI_SRC = "KANJIDIC2 (EDRDG, CC BY-SA 3.0)";
+const char* WORD_SRC = "JMdict/EDICT (EDRDG, CC BY-SA 3.0)";
+
+struct Report {
+  std::string text;
+  void line(const std::string& s) { text += s + "\n"; }
+  void detail(const std::string& s) { text += s + "\n"; }
+
+  void wordStats(const std::vector<databuild::Entry>& entries, std::size_t bytes) {
+    std::map<int, int> byLevel;
+    std::size_t senses = 0, kItems = 0, rItems = 0, cItems = 0, eItems = 0, mItems = 0, firstWithC = 0, withT = 0,
+                emptyK = 0;
+    for (auto& e : entries) {
+      ++byLevel[e.level];
+      withT += e.level != 0;
+      emptyK += e.k.empty();
+      kItems += e.k.size();
+      rItems += e.r.size();
+      senses += e.s.size();
+      for (auto& s : e.s) {
+        cItems += s.c.size();
+        eItems += s.e.size();
+        mItems += s.m.size();
+      }
+      firstWithC += !e.s[0].c.empty();
+    }
+    line("word file: " + std::to_string(entries.size()) + " entries, " + std::to_string(bytes) + " bytes");
+    line("| t | w | entries |");
+    line("|---|---|---|");
+    for (int level : {5, 4, 3, 0, 2, 1})
+      line("| " + (level ? databuild::levelName(level) : std::string("(none)")) + " | " +
+           std::to_string(databuild::weightOf(level)) + " | " + std::to_string(byLevel[level]) + " |");
+    line("entries with keys i,k,r,s,w: " + std::to_string(entries.size() - withT) + "; with t as well: " +
+         std::to_string(withT));
+    line("k items " + std::to_string(kItems) + " (k empty in " + std::to_string(emptyK) + " entries), r items " +
+         std::to_string(rItems) + ", senses " + std::to_string(senses) + ", c items " + std::to_string(cItems) +
+         ", e items " + std::to_string(eItems) + ", m items " + std::to_string(mItems));
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "first senses with Chinese: %zu of %zu (%.1f %%)", firstWithC, entries.size(),
+                  entries.empty() ? 0.0 : 100.0 * firstWithC / entries.size());
+    line(buf);
+  }
+
+  void kanjiStats(const std::vector<databuild::KanjiRec>& recs, std::size_t bytes) {
+    std::size_t g = 0, j = 0, f = 0;
+    for (auto& r : recs) {
+      g += r.g.has_value();
+      j += r.j.has_value();
+      f += r.f.has_value();
+    }
+    line("kanji file: " + std::to_string(recs.size()) + " records (g in " + std::to_string(g) + ", j in " +
+         std::to_string(j) + ", f in " + std::to_string(f) + "), " + std::to_string(bytes) + " bytes");
+  }
+};
 
 struct Options {
   std::string out = "data";
@@ -47,11 +107,47 @@ int main(int argc, char** argv) {
   try {
     auto start = std::chrono::steady_clock::now();
     auto kd = databuild::parseKanjidic(databuild::readFile(opt.kanjidic));
-    std::string kanjiJson = databuild::kanjiFileJson(kd.records, "KANJIDIC2 (EDRDG, CC BY-SA 3.0)", kd.date);
+    std::string kanjiJson = databuild::kanjiFileJson(kd.records, KANJI_SRC, kd.date);
     databuild::writeFile(opt.out + "/kanjidic2-lite.json", kanjiJson);
-    std::cout << "kanji file: " << kd.records.size() << " records, " << kanjiJson.size() << " bytes\n";
+
+    std::string edictDate;
+    auto lines = databuild::parseEdict(databuild::eucJpToUtf8(databuild::readFile(opt.edict)), &edictDate);
+    auto entries = databuild::groupEdictLines(lines);
+    std::size_t grouped = entries.size();
+    auto fd = databuild::parseFreeDict(databuild::readFile(opt.freedict + ".index"),
+                                       databuild::readFile(opt.freedict + ".dict.dz"));
+    auto fdStats = databuild::applyFreeDict(entries, fd);
+    std::vector<databuild::JlptRow> rows;
+    for (int level = 5; level >= 1; --level) {
+      auto part = databuild::parseJlptCsv(
+          databuild::readFile(opt.jlpt + "/n" + std::to_string(level) + ".csv"), level);
+      rows.insert(rows.end(), part.begin(), part.end());
+    }
+    auto jlptStats = databuild::applyJlpt(entries, rows);
+    entries = databuild::selectEntries(std::move(entries));
+    databuild::assignContentIds(entries);
+    databuild::sortEntries(entries);
+    std::string updated = edictDate;
+    std::string wordJson = databuild::wordFileJson(entries, WORD_SRC, updated);
+    databuild::writeFile(opt.out + "/jmdict-lite.json", wordJson);
+
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fprintf(stdout, "build time: %.1f s\n", secs);
+    Report rep;
+    rep.line("EDICT lines: " + std::to_string(lines.size()) + ", grouped into " + std::to_string(grouped) +
+             " entries; FreeDict entries: " + std::to_string(fd.size()));
+    rep.line("FreeDict: matched " + std::to_string(fdStats.matched) + ", merged " + std::to_string(fdStats.merged) +
+             ", made common " + std::to_string(fdStats.madeCommon));
+    rep.line("JLPT rows: " + std::to_string(jlptStats.rows) + ", matched " + std::to_string(jlptStats.matchedRows) +
+             ", JMdict ids assigned " + std::to_string(jlptStats.idsAssigned));
+    if (std::getenv("DATABUILD_DEBUG"))
+      for (auto& m : fdStats.mergeSamples) rep.detail("  merged: " + m);
+    for (auto& u : jlptStats.unmatched) rep.detail("  unmatched JLPT row: " + u);
+    rep.wordStats(entries, wordJson.size());
+    rep.kanjiStats(kd.records, kanjiJson.size());
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "build time: %.1f s", secs);
+    rep.detail(buf);
+    std::cout << rep.text;
   } catch (const std::exception& e) {
     std::cerr << "veltori-databuild: " << e.what() << "\n";
     return 1;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "veltori/text.h"
 #include "veltori/utf8.h"
 
 namespace {
@@ -143,6 +144,160 @@ TEST(KanjiFile, RecordsKeysTypesAndDomains) {
   }
   EXPECT_EQ(radicals.size(), 214u);
   EXPECT_TRUE(chars.count("日") && chars.count("𠮟")) << "common and non-BMP characters present";
+}
+
+// ---- word file ----
+
+struct JlptRow {
+  std::string kana, kanji;
+  int level;
+};
+
+std::vector<std::string> csvFields(const std::string& line) {
+  std::vector<std::string> f(1);
+  bool q = false;
+  for (std::size_t n = 0; n < line.size(); ++n) {
+    char ch = line[n];
+    if (q && ch == '"' && n + 1 < line.size() && line[n + 1] == '"') f.back() += '"', ++n;
+    else if (ch == '"') q = !q;
+    else if (!q && ch == ',') f.emplace_back();
+    else f.back() += ch;
+  }
+  return f;
+}
+
+std::multimap<long long, JlptRow> jlptBySeq() {
+  std::multimap<long long, JlptRow> rows;
+  for (int level = 1; level <= 5; ++level) {
+    std::ifstream in(std::string(JLPT_DIR) + "/n" + std::to_string(level) + ".csv");
+    std::string line;
+    std::getline(in, line);  // header
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      auto f = csvFields(line);
+      if (f.size() >= 3 && !f[0].empty()) rows.emplace(std::stoll(f[0]), JlptRow{f[1], f[2], level});
+    }
+  }
+  return rows;
+}
+
+const std::map<std::string, int>& weightOfLevel() {
+  static const std::map<std::string, int> w = {{"N5", 46}, {"N4", 42}, {"N3", 38}, {"", 36}, {"N2", 34}, {"N1", 32}};
+  return w;
+}
+
+bool isKanaReadingChar(char32_t cp) {
+  return (cp >= 0x3041 && cp <= 0x30FF) || cp == 0x301C || cp == 0xFF5E || (cp >= 0xFF66 && cp <= 0xFF9F);
+}
+
+TEST(WordFile, Layout) { expectExactLayout(load("jmdict-lite.json")); }
+
+TEST(WordFile, EntriesKeysTypesAndDomains) {
+  const auto& doc = load("jmdict-lite.json").doc;
+  expectTopLevel(doc, "entries");
+  const std::vector<std::string> keys6 = {"i", "k", "r", "s", "w"};
+  const std::vector<std::string> senseKeys = {"p", "c", "e", "m"};
+  std::set<long long> ids;
+  for (auto& e : doc["entries"].GetArray()) {
+    auto keys = keysOf(e);
+    std::vector<std::string> expected = keys6;
+    if (e.HasMember("t")) expected.push_back("t");
+    if (e.HasMember("x")) expected.push_back("x");
+    ASSERT_EQ(keys, expected);
+    ASSERT_TRUE(e["i"].IsInt64());
+    long long id = e["i"].GetInt64();
+    EXPECT_TRUE(ids.insert(id).second) << "duplicate id " << id;
+    ASSERT_TRUE(isStringArray(e["k"])) << id;
+    ASSERT_TRUE(isStringArray(e["r"])) << id;
+    EXPECT_FALSE(e["r"].Empty()) << id;
+    std::set<std::string> k, r;
+    for (auto& v : e["k"].GetArray()) EXPECT_TRUE(k.insert(v.GetString()).second) << "repeated form in " << id;
+    for (auto& v : e["r"].GetArray()) {
+      EXPECT_TRUE(r.insert(v.GetString()).second) << "repeated reading in " << id;
+      EXPECT_FALSE(k.count(v.GetString())) << "reading also a written form in " << id;
+    }
+    EXPECT_TRUE(allOf(e["r"], isKanaReadingChar)) << id;
+    ASSERT_TRUE(e["s"].IsArray());
+    EXPECT_FALSE(e["s"].Empty()) << id;
+    bool firstSense = true;
+    for (auto& s : e["s"].GetArray()) {
+      ASSERT_EQ(keysOf(s), senseKeys) << id;
+      EXPECT_TRUE(isStringArray(s["p"]) && !s["p"].Empty()) << id;
+      EXPECT_TRUE(isStringArray(s["c"]) && s["c"].Size() <= 3) << id;
+      EXPECT_TRUE(isStringArray(s["e"]) && !s["e"].Empty()) << id;
+      EXPECT_TRUE(isStringArray(s["m"])) << id;
+      if (firstSense && !s["p"].Empty()) {
+        std::string p0 = s["p"][0].GetString();
+        EXPECT_TRUE(p0 != "vi" && p0 != "vt") << id;
+      }
+      firstSense = false;
+    }
+    ASSERT_TRUE(e["w"].IsInt());
+    std::string t = e.HasMember("t") ? e["t"].GetString() : "";
+    ASSERT_TRUE(weightOfLevel().count(t)) << id << " " << t;
+    EXPECT_EQ(e["w"].GetInt(), weightOfLevel().at(t)) << id;
+  }
+}
+
+TEST(WordFile, SortedByWeightThenId) {
+  const auto& entries = load("jmdict-lite.json").doc["entries"];
+  for (rapidjson::SizeType n = 1; n < entries.Size(); ++n) {
+    int wa = entries[n - 1]["w"].GetInt(), wb = entries[n]["w"].GetInt();
+    long long ia = entries[n - 1]["i"].GetInt64(), ib = entries[n]["i"].GetInt64();
+    ASSERT_TRUE(wa > wb || (wa == wb && ia < ib)) << "at index " << n;
+  }
+}
+
+// JMdict numbers come from the JLPT lists: each belongs to a row that names
+// one of the entry's readings, at the entry's level or a harder one. Other ids lie above them.
+TEST(WordFile, JmdictIdsAreTheJlptListNumbers) {
+  auto rows = jlptBySeq();
+  ASSERT_FALSE(rows.empty()) << "JLPT lists not found in " << JLPT_DIR;
+  int jmdictIds = 0;
+  for (auto& e : load("jmdict-lite.json").doc["entries"].GetArray()) {
+    long long id = e["i"].GetInt64();
+    if (id >= 10000000) continue;
+    ++jmdictIds;
+    ASSERT_TRUE(e.HasMember("t")) << id;
+    int level = std::string(e["t"].GetString())[1] - '0';
+    auto [from, to] = rows.equal_range(id);
+    ASSERT_NE(from, to) << "id " << id << " is not in the JLPT lists";
+    bool found = false;
+    for (auto it = from; it != to && !found; ++it) {
+      const JlptRow& row = it->second;
+      std::string kana = veltori::toHiragana(row.kana);
+      std::string adverbStem = kana.ends_with("と") ? kana.substr(0, kana.size() - 3) : kana;  // さっさと: さっさ
+      bool readingOk = false;
+      for (auto& r : e["r"].GetArray()) {
+        std::string reading = veltori::toHiragana(r.GetString());
+        readingOk |= reading == kana || reading == adverbStem;
+      }
+      found = readingOk && row.level <= level;
+    }
+    EXPECT_TRUE(found) << "id " << id << " does not match its JLPT row";
+  }
+  EXPECT_GT(jmdictIds, 0);
+}
+
+TEST(WordFile, KnownWords) {
+  std::map<std::string, const rapidjson::Value*> byHead;
+  for (auto& e : load("jmdict-lite.json").doc["entries"].GetArray()) {
+    std::string head = e["k"].Empty() ? e["r"][0].GetString() : e["k"][0].GetString();
+    byHead.emplace(head, &e);
+  }
+  struct Case {
+    const char* head;
+    const char* reading;
+    const char* level;
+  };
+  for (auto c : {Case{"食べる", "たべる", "N5"}, Case{"迚も", "とても", "N5"}, Case{"勉強", "べんきょう", "N5"},
+                 Case{"手紙", "てがみ", "N5"}}) {
+    ASSERT_TRUE(byHead.count(c.head)) << c.head;
+    const auto& e = *byHead[c.head];
+    EXPECT_EQ(std::string(e["r"][0].GetString()), c.reading) << c.head;
+    ASSERT_TRUE(e.HasMember("t")) << c.head;
+    EXPECT_EQ(std::string(e["t"].GetString()), c.level) << c.head;
+  }
 }
 
 }  // namespace
