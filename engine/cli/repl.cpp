@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     std::cout << "  " << hits.size() << " results\n";
     for (std::size_t n = 0; n < hits.size() && n < 10; ++n) {
       const auto& entry = dictionary->store.entries[hits[n].idx];
-      const std::string head = !entry.k.empty() ? entry.k.front() : entry.r.front();
+      const std::string_view head = !entry.k.empty() ? entry.k.front() : entry.r.front();
       std::cout << "  " << head;
       if (!entry.k.empty()) std::cout << " 【" << entry.r.front() << "】";
       std::cout << " " << toRomaji(toHiragana(entry.r.front()));

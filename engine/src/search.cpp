@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 #include "veltori/deinflect.h"
 #include "veltori/text.h"
@@ -33,15 +34,31 @@ class ScoreAccumulator {
     for (EntryIndex idx : set) offer(idx, base);
   }
 
+  // Score, then weight, higher first; ties keep their order of arrival. Only the first
+  // RESULT_LIMIT are ordered, with arrival as the last key so that equals a stable sort.
   std::vector<SearchHit> ranked() const {
-    std::vector<SearchHit> hits;
-    hits.reserve(order_.size());
-    for (EntryIndex idx : order_) hits.push_back({idx, score_[idx]});
-    std::stable_sort(hits.begin(), hits.end(), [&](const SearchHit& a, const SearchHit& b) {
+    struct Ranked {
+      double score;
+      int w;
+      std::uint32_t arrival;
+      EntryIndex idx;
+    };
+    std::vector<Ranked> all;
+    all.reserve(order_.size());
+    for (std::size_t n = 0; n < order_.size(); ++n) {
+      const EntryIndex idx = order_[n];
+      all.push_back({score_[idx], entries_[idx].w, static_cast<std::uint32_t>(n), idx});
+    }
+    const auto before = [](const Ranked& a, const Ranked& b) {
       if (a.score != b.score) return a.score > b.score;
-      return entries_[a.idx].w > entries_[b.idx].w;
-    });
-    if (hits.size() > RESULT_LIMIT) hits.resize(RESULT_LIMIT);
+      if (a.w != b.w) return a.w > b.w;
+      return a.arrival < b.arrival;
+    };
+    const std::size_t keep = std::min(all.size(), RESULT_LIMIT);
+    std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(keep), all.end(), before);
+    std::vector<SearchHit> hits;
+    hits.reserve(keep);
+    for (std::size_t n = 0; n < keep; ++n) hits.push_back({all[n].idx, all[n].score});
     return hits;
   }
 
@@ -76,16 +93,95 @@ bool hasIdeograph(std::string_view n) {
   return false;
 }
 
+// Substring search tuned for the blob columns. It filters on the needle's two rarest
+// bytes (counted over the whole column), 16 positions at a time where the target has
+// vector instructions, else with memchr on the rarest byte; candidates are then checked
+// whole. Text that is mostly kana lead bytes and common letters stops it rarely.
+class NeedleFinder {
+ public:
+  NeedleFinder(std::string_view needle, const std::array<std::uint32_t, 256>& counts) : needle_(needle) {
+    const auto count = [&](std::size_t n) { return counts[static_cast<unsigned char>(needle[n])]; };
+    for (std::size_t n = 1; n < needle.size(); ++n) {
+      if (count(n) < count(rare_)) rare_ = n;
+    }
+    // A byte this rare makes memchr stop seldom enough to beat the vector filter.
+    const std::uint64_t total = std::accumulate(counts.begin(), counts.end(), std::uint64_t{0});
+    veryRare_ = std::uint64_t{count(rare_)} * 512 < total;
+    second_ = rare_ == 0 ? needle.size() - 1 : 0;
+    for (std::size_t n = 0; n < needle.size(); ++n) {
+      if (n != rare_ && needle[n] != needle[rare_] && count(n) < count(second_)) second_ = n;
+    }
+  }
+
+  // Position of the first occurrence at or after `from`, or npos.
+  std::size_t find(std::string_view text, std::size_t from) const {
+#if defined(__SSE2__) || defined(__wasm_simd128__)
+    if (needle_.size() >= 2 && !veryRare_) return findPairs(text, from);
+#endif
+    const char rareByte = needle_[rare_];
+    std::size_t probe = from + rare_;
+    while (probe < text.size()) {
+      const void* hit = std::memchr(text.data() + probe, rareByte, text.size() - probe);
+      if (hit == nullptr) return std::string_view::npos;
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+      if (matchesAt(text, at - rare_)) return at - rare_;
+      probe = at + 1;
+    }
+    return std::string_view::npos;
+  }
+
+ private:
+  bool matchesAt(std::string_view text, std::size_t start) const {
+    return start + needle_.size() <= text.size() && std::memcmp(text.data() + start, needle_.data(), needle_.size()) == 0;
+  }
+
+#if defined(__SSE2__) || defined(__wasm_simd128__)
+  using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+  static Bytes16 load(const char* at) {
+    Bytes16 v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+  }
+
+  std::size_t findPairs(std::string_view text, std::size_t from) const {
+    const std::size_t n = needle_.size();
+    const Bytes16 first = Bytes16{} + static_cast<unsigned char>(needle_[rare_]);
+    const Bytes16 second = Bytes16{} + static_cast<unsigned char>(needle_[second_]);
+    std::size_t start = from;
+    // Blocks of 16 candidate starts whose every load stays inside the text.
+    for (; start + n - 1 + 16 <= text.size(); start += 16) {
+      const Bytes16 hits = (load(text.data() + start + rare_) == first) & (load(text.data() + start + second_) == second);
+      std::uint64_t halves[2];
+      std::memcpy(halves, &hits, sizeof halves);
+      if ((halves[0] | halves[1]) == 0) continue;
+      for (std::size_t k = 0; k < 16; ++k) {
+        if (hits[k] && matchesAt(text, start + k)) return start + k;
+      }
+    }
+    for (; start + n <= text.size(); ++start) {
+      if (matchesAt(text, start)) return start;
+    }
+    return std::string_view::npos;
+  }
+#endif
+
+  std::string_view needle_;
+  std::size_t rare_ = 0;
+  std::size_t second_ = 0;
+  bool veryRare_ = false;
+};
+
 // Offers every entry whose text contains the needle, in ascending entry index.
 void scanBlobs(const BlobColumn& column, std::string_view needle, int base, ScoreAccumulator& scores) {
   const std::string_view text = column.text;
+  const NeedleFinder finder(needle, column.byteCounts);
+  const auto count = static_cast<EntryIndex>(column.size());
   std::size_t from = 0;
   EntryIndex entry = 0;
-  const auto count = static_cast<EntryIndex>(column.size());
   while (from < text.size()) {
-    const void* found = memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
-    if (found == nullptr) break;
-    const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    const std::size_t at = finder.find(text, from);
+    if (at == std::string_view::npos) break;
     while (entry < count && column.starts[entry + 1] <= at) ++entry;
     if (entry >= count) break;
     scores.offer(entry, base);

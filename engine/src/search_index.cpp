@@ -103,6 +103,9 @@ SearchIndex buildSearchIndex(const std::vector<DictionaryEntry>& entries) {
     zh.push_back('\n');
     index.zhBlobs.starts.push_back(static_cast<std::uint32_t>(zh.size()));
   }
+  for (BlobColumn* column : {&index.blobs, &index.zhBlobs}) {
+    for (char c : column->text) ++column->byteCounts[static_cast<unsigned char>(c)];
+  }
   index.form = buildKeyTable(std::move(form));
   index.reading = buildKeyTable(std::move(reading));
   index.roma = buildKeyTable(std::move(roma));

@@ -18,9 +18,9 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
  public:
   enum class FileKind { word, kanji };
 
-  RecordBuilder(FileKind kind, const rapidjson::StringStream& stream, DictionaryStore& store,
-                std::vector<KanjiSlot>& kanji)
-      : kind_(kind), stream_(stream), store_(store), kanji_(kanji) {}
+  RecordBuilder(FileKind kind, std::string_view source, const rapidjson::StringStream& stream,
+                DictionaryStore& store, std::vector<KanjiSlot>& kanji)
+      : kind_(kind), source_(source), stream_(stream), store_(store), kanji_(kanji) {}
 
   const std::string& error() const { return error_; }
   bool sawRecords() const { return sawRecords_; }
@@ -40,7 +40,7 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
   }
   bool String(const char* str, rapidjson::SizeType length, bool) {
     Value v{Value::string};
-    v.text = std::string_view(str, length);
+    v.text = view(str, length);
     return scalar(v);
   }
   bool Key(const char* str, rapidjson::SizeType length, bool) {
@@ -60,7 +60,7 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
     Role role;
     bool isObject;
     std::string key;                          // current member name (objects)
-    std::vector<std::string>* list = nullptr; // target of a string list
+    std::vector<std::string_view>* list = nullptr; // target of a string list
     const char* field = "";                   // name of the list, for messages
     unsigned seen = 0;                        // required members present (bit flags)
   };
@@ -73,6 +73,17 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
   };
 
   static constexpr unsigned SEEN_K = 1, SEEN_R = 2, SEEN_S = 4, SEEN_C = 8, SEEN_E = 16;
+
+  // The stream still stands on the opening quote here. A string written without
+  // escapes is the same bytes in the source, so the record can point there.
+  std::string_view view(const char* decoded, std::size_t length) {
+    const std::size_t start = stream_.Tell() + 1;
+    const std::string_view raw = source_.substr(start, length + 1);
+    if (raw.size() == length + 1 && raw.back() == '"' && raw.find('\\') == std::string_view::npos) {
+      return raw.substr(0, length);
+    }
+    return store_.unescaped.emplace_back(decoded, length);
+  }
 
   const char* fileName() const { return kind_ == FileKind::word ? "word file" : "kanji file"; }
   const char* recordsKey() const { return kind_ == FileKind::word ? "entries" : "kanji"; }
@@ -162,7 +173,7 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
       if (v.kind == Value::null) {
         e.t.reset();
       } else if (v.kind == Value::string) {
-        e.t = std::string(v.text);
+        e.t = v.text;
       } else {
         return fail(where() + ": \"t\" must be a string");
       }
@@ -207,14 +218,14 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
 
   bool exampleScalar(const std::string& key, const Value& v) {
     ExampleSentence& x = store_.entries.back().x.back();
-    std::string* target = key == "j" ? &x.j : key == "z" ? &x.z : key == "s" ? &x.s : nullptr;
+    std::string_view* target = key == "j" ? &x.j : key == "z" ? &x.z : key == "s" ? &x.s : nullptr;
     if (target == nullptr) return true;
     if (v.kind != Value::string) return fail(where() + ": example member \"" + key + "\" must be a string");
     *target = v.text;
     return true;
   }
 
-  void push(Role role, bool isObject, std::vector<std::string>* list = nullptr, const char* field = "") {
+  void push(Role role, bool isObject, std::vector<std::string_view>* list = nullptr, const char* field = "") {
     Frame f{role, isObject, {}, list, field, 0};
     frames_.push_back(std::move(f));
   }
@@ -371,6 +382,7 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
   }
 
   FileKind kind_;
+  std::string_view source_;
   const rapidjson::StringStream& stream_;
   DictionaryStore& store_;
   std::vector<KanjiSlot>& kanji_;
@@ -384,7 +396,7 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
 std::string parseFile(RecordBuilder::FileKind kind, const std::string& text, DictionaryStore& store,
                       std::vector<KanjiSlot>& kanji) {
   rapidjson::StringStream stream(text.c_str());
-  RecordBuilder builder(kind, stream, store, kanji);
+  RecordBuilder builder(kind, text, stream, store, kanji);
   rapidjson::Reader reader;
   const rapidjson::ParseResult result = reader.Parse(stream, builder);
   const char* name = kind == RecordBuilder::FileKind::word ? "word file" : "kanji file";
@@ -427,7 +439,7 @@ std::variant<std::shared_ptr<const LoadedDictionary>, LoadError> buildDictionary
   // A later record with the same character replaces an earlier one.
   store.kanjiMap.reserve(kanji.size());
   for (auto& slot : kanji) {
-    std::string key = slot.record.c;
+    std::string key(slot.record.c);
     store.kanjiMap.insert_or_assign(std::move(key), std::move(slot));
   }
   // For a repeated id the last position wins.

@@ -5,7 +5,8 @@
 namespace veltori {
 namespace {
 
-std::string join(const std::vector<std::string>& items, std::string_view separator, std::size_t limit = SIZE_MAX) {
+template <typename Items>
+std::string join(const Items& items, std::string_view separator, std::size_t limit = SIZE_MAX) {
   std::string out;
   for (std::size_t i = 0; i < items.size() && i < limit; ++i) {
     if (i > 0) out += separator;
@@ -15,12 +16,12 @@ std::string join(const std::vector<std::string>& items, std::string_view separat
 }
 
 std::string wordOf(const DictionaryEntry& entry) {
-  if (!entry.k.empty()) return entry.k.front();
-  if (!entry.r.empty()) return entry.r.front();
+  if (!entry.k.empty()) return std::string(entry.k.front());
+  if (!entry.r.empty()) return std::string(entry.r.front());
   return {};
 }
 
-std::string romajiOf(const std::string& reading) { return toRomaji(toHiragana(reading)); }
+std::string romajiOf(std::string_view reading) { return toRomaji(toHiragana(reading)); }
 
 constexpr std::string_view MIDDLE_DOT_SEPARATOR = " \u00B7 ";
 constexpr std::string_view FULLWIDTH_SEMICOLON = "\uFF1B";
@@ -30,7 +31,8 @@ constexpr std::string_view FULLWIDTH_SEMICOLON = "\uFF1B";
 CardFaces cardFaces(const DictionaryEntry& entry, ReviewDirection direction) {
   const std::string word = wordOf(entry);
   const std::string readingLine =
-      entry.r.empty() ? std::string() : entry.r.front() + std::string(MIDDLE_DOT_SEPARATOR) + romajiOf(entry.r.front());
+      entry.r.empty() ? std::string()
+                      : std::string(entry.r.front()) + std::string(MIDDLE_DOT_SEPARATOR) + romajiOf(entry.r.front());
 
   std::vector<std::string> senseTexts;
   for (const auto& sense : entry.s) {
@@ -70,7 +72,8 @@ std::string buildAnkiCsv(const std::vector<const DictionaryEntry*>& entries) {
       meanings += std::to_string(i + 1) + ". " + glosses;
     }
     const std::string example =
-        entry->x.empty() ? std::string() : entry->x.front().j + "\u3000" + entry->x.front().z;
+        entry->x.empty() ? std::string()
+                         : std::string(entry->x.front().j) + "\u3000" + std::string(entry->x.front().z);
     out += "\r\n";
     out += csvQuote(wordOf(*entry)) + ",";
     out += csvQuote(join(entry->r, "\u30FB")) + ",";

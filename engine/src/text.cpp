@@ -240,6 +240,10 @@ std::string toRomaji(std::string_view hiragana) {
 
 std::string foldLongVowels(std::string_view romaji) {
   std::string text(romaji);
+  if (text.find("ou") == std::string::npos && text.find("oo") == std::string::npos &&
+      text.find("uu") == std::string::npos) {
+    return text;
+  }
   for (;;) {
     std::string next = replaceAll(text, "ou", "oo", "o");
     next = replaceAll(next, "uu", "uu", "u");

@@ -91,6 +91,15 @@ TEST(Search, ResultsStopAtTheLimit) {
   ASSERT_EQ(hits.size(), RESULT_LIMIT);
   EXPECT_EQ(hits.front().idx, 0);
   EXPECT_EQ(hits.back().idx, 149);
+
+  // Matches in the last bytes of the blob column, past the last full block of the scan.
+  const auto last = search(loaded.store, loaded.index, "399");
+  ASSERT_EQ(last.size(), 1u);
+  EXPECT_EQ(last[0].idx, 399);
+  std::vector<EntryIndex> nines;
+  for (const auto& hit : search(loaded.store, loaded.index, "99")) nines.push_back(hit.idx);
+  std::sort(nines.begin(), nines.end());
+  EXPECT_EQ(nines, (std::vector<EntryIndex>{99, 199, 299, 399}));
 }
 
 TEST(WordOfTheDay, DatesIndexThePool) {

@@ -125,9 +125,9 @@ val cardFacesAt(int idx, const std::string& direction) {
   back.set("eng", faces.back.eng);
   if (faces.back.ex) {
     val ex = val::object();
-    ex.set("j", faces.back.ex->j);
-    ex.set("z", faces.back.ex->z);
-    ex.set("s", faces.back.ex->s);
+    ex.set("j", std::string(faces.back.ex->j));
+    ex.set("z", std::string(faces.back.ex->z));
+    ex.set("s", std::string(faces.back.ex->s));
     back.set("ex", ex);
   } else {
     back.set("ex", val::null());

@@ -2,6 +2,7 @@
 // substring scans.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -37,6 +38,7 @@ struct LookupResult {
 struct BlobColumn {
   std::string text;
   std::vector<std::uint32_t> starts;  // per entry, plus one past the end
+  std::array<std::uint32_t, 256> byteCounts{};  // how often each byte occurs in `text`
   std::string_view at(EntryIndex idx) const {
     return std::string_view(text).substr(starts[idx], starts[idx + 1] - starts[idx] - 1);
   }

@@ -2,6 +2,7 @@
 // record so callers can hand a record on without re-serialising it.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,6 +39,7 @@ struct DictionaryStore {
   std::string wordText;   // the word file as decoded UTF-8
   std::string kanjiText;  // the kanji file as decoded UTF-8
   std::vector<ByteSpan> entrySpans;  // within wordText, per entry index
+  std::deque<std::string> unescaped;  // decoded strings that were written with escapes
 };
 
 // Store and index are built and published together; readers never see one without the other.
