@@ -104,16 +104,14 @@ CommandReply dispatchBridgeMessage(std::string_view message, std::string_view ru
   rapidjson::Document doc;
   doc.Parse(message.data(), message.size());
   if (doc.HasParseError() || !doc.IsObject()) return CommandReply::error(std::string(kRefusedKey));
-  auto key = doc.FindMember("key");
-  if (key == doc.MemberEnd() || !key->value.IsString() ||
-      !keysEqual({key->value.GetString(), key->value.GetStringLength()}, runKey))
+  const rapidjson::Value* key = doc.HasMember("key") ? &doc["key"] : nullptr;
+  if (!key || !key->IsString() || !keysEqual({key->GetString(), key->GetStringLength()}, runKey))
     return CommandReply::error(std::string(kRefusedKey));
 
-  auto command = doc.FindMember("command");
-  if (command == doc.MemberEnd() || !command->value.IsString()) return CommandReply::error(std::string(kMalformed));
-  std::string_view name(command->value.GetString(), command->value.GetStringLength());
-  auto argsMember = doc.FindMember("args");
-  std::string args = argsMember == doc.MemberEnd() || argsMember->value.IsNull() ? "{}" : serialize(argsMember->value);
+  const rapidjson::Value* command = doc.HasMember("command") ? &doc["command"] : nullptr;
+  if (!command || !command->IsString()) return CommandReply::error(std::string(kMalformed));
+  std::string_view name(command->GetString(), command->GetStringLength());
+  std::string args = doc.HasMember("args") && !doc["args"].IsNull() ? serialize(doc["args"]) : "{}";
 
   constexpr std::string_view kPlugin = "plugin:";
   if (!name.starts_with(kPlugin)) {

@@ -1,9 +1,11 @@
-// Any request URL: no crash, an answer for every request (the entry page is
+// The page's two ways in, fed arbitrary bytes. Bridge messages: never a
+// crash, never an answer without the key. Request URLs: no crash, an answer for every request (the entry page is
 // there), a path that is valid UTF-8, and the streamed answer agreeing.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "commands.h"
 #include "fixture_archive.h"
 #include "resolve_asset.h"
 
@@ -25,5 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (stream.length != asset.body.size() || stream.contentType != asset.contentType) std::abort();
   // The bytes also go through the type table as a body.
   contentTypeFor(input, path);
+
+  struct NoShell final : ShellQueries {
+    std::optional<CommandReply> query(std::string_view, std::string_view, std::string_view) const override {
+      return CommandReply::value("null");
+    }
+  };
+  static const HostConfig config = buildHostConfig(archive);
+  constexpr std::string_view kKey = "0123456789abcdef0123456789abcdef";
+  CommandReply reply = dispatchBridgeMessage(input, kKey, handleCommand, config, NoShell{});
+  if (reply.ok && input.find(kKey) == std::string::npos) std::abort();
   return 0;
 }
