@@ -29,6 +29,14 @@ build_native() {
   cmake --build "$BUILD_DIR" -j "$JOBS"
 }
 
+# The UI (ui/dist), which the host embeds; it needs the WebAssembly engine first.
+build_ui() {
+  [ -f "$ROOT/ui/package.json" ] || return 0
+  build_wasm
+  log "building the UI"
+  (cd "$ROOT/ui" && { [ -d node_modules ] && [ node_modules -nt package-lock.json ] || npm ci --no-audit --no-fund; } && npm run build)
+}
+
 # The WebAssembly engine with its ES-module loader, into engine/wasm/dist.
 build_wasm() {
   log "building the WebAssembly engine"
