@@ -4,6 +4,7 @@
 #include <rapidjson/reader.h>
 
 #include <atomic>
+#include <cstring>
 #include <cmath>
 #include <mutex>
 
@@ -11,6 +12,31 @@
 
 namespace veltori {
 namespace {
+
+// A member name held inline: every name the files use is short, and the builder
+// compares the current name once per value.
+struct MemberName {
+  char text[8] = {};
+  std::uint8_t size = 0;  // LONG for names that fit no known member
+
+  static constexpr std::uint8_t LONG = 0xFF;
+
+  void assign(const char* name, std::size_t length) {
+    if (length > sizeof text) {
+      size = LONG;
+      return;
+    }
+    std::memcpy(text, name, length);
+    size = static_cast<std::uint8_t>(length);
+  }
+  bool operator==(const char* other) const {
+    const std::size_t length = std::strlen(other);
+    return size == length && std::memcmp(text, other, length) == 0;
+  }
+  std::string str() const { return size == LONG ? std::string("...") : std::string(text, size); }
+};
+
+std::string operator+(const std::string& left, const MemberName& name) { return left + name.str(); }
 
 // Streams the two data files straight into records (no DOM), remembering each
 // record's byte span so its JSON text can be handed out later.
@@ -59,7 +85,7 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
   struct Frame {
     Role role;
     bool isObject;
-    std::string key;                          // current member name (objects)
+    MemberName key;                           // current member name (objects)
     std::vector<std::string_view>* list = nullptr; // target of a string list
     const char* field = "";                   // name of the list, for messages
     unsigned seen = 0;                        // required members present (bit flags)
@@ -159,7 +185,7 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
     return true;
   }
 
-  bool entryScalar(const std::string& key, const Value& v) {
+  bool entryScalar(const MemberName& key, const Value& v) {
     DictionaryEntry& e = store_.entries.back();
     if (key == "i") {
       if (v.kind != Value::number || !v.integral) return fail(where() + ": \"i\" must be an integer");
@@ -185,7 +211,7 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
     return true;
   }
 
-  bool kanjiScalar(const std::string& key, const Value& v) {
+  bool kanjiScalar(const MemberName& key, const Value& v) {
     KanjiRecord& k = kanji_.back().record;
     const auto integer = [&](std::optional<int>& target) {
       if (v.kind == Value::null) {
@@ -216,7 +242,7 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
     return true;
   }
 
-  bool exampleScalar(const std::string& key, const Value& v) {
+  bool exampleScalar(const MemberName& key, const Value& v) {
     ExampleSentence& x = store_.entries.back().x.back();
     std::string_view* target = key == "j" ? &x.j : key == "z" ? &x.z : key == "s" ? &x.s : nullptr;
     if (target == nullptr) return true;
@@ -237,7 +263,7 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
       return true;
     }
     Frame& f = frames_.back();
-    const std::string key = f.key;
+    const MemberName key = f.key;
     switch (f.role) {
       case Role::root:
         if (key == recordsKey()) {
