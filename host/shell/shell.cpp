@@ -110,6 +110,35 @@ bool isAppUri(const char* uri) {
   return text.starts_with(std::string(kAppOrigin) + "/") || text == kAppOrigin;
 }
 
+// Downloads the page starts (the flashcard CSV) go to the user's download
+// folder under their own name, never over an existing file.
+gboolean onDecideDestination(WebKitDownload* download, gchar* suggested, gpointer) {
+  gchar* base = g_path_get_basename(suggested && *suggested ? suggested : "download");
+  std::string name = base;
+  g_free(base);
+  if (name == "." || name == ".." || name == "/") name = "download";
+  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (!folder) folder = g_get_home_dir();
+  std::string stem = name, extension;
+  if (auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) {
+    stem = name.substr(0, dot);
+    extension = name.substr(dot);
+  }
+  gchar* path = g_build_filename(folder, name.c_str(), nullptr);
+  for (int n = 2; g_file_test(path, G_FILE_TEST_EXISTS) && n < 1000; ++n) {
+    g_free(path);
+    std::string numbered = stem + " (" + std::to_string(n) + ")" + extension;
+    path = g_build_filename(folder, numbered.c_str(), nullptr);
+  }
+  webkit_download_set_destination(download, path);
+  g_free(path);
+  return TRUE;
+}
+
+void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDestination), nullptr);
+}
+
 }  // namespace
 
 struct ShellBuilder::Impl {
@@ -186,8 +215,11 @@ struct ShellBuilder::Impl {
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && isAppUri(uri)) return FALSE;
     std::string_view text(uri ? uri : "");
+    // The page's own blob URLs are how it hands over a file to download.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        (isAppUri(uri) || text.starts_with("blob:" + std::string(kAppOrigin) + "/")))
+      return FALSE;
     if (text == "about:blank" && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
     if (text.starts_with("https://") || text.starts_with("http://") || text.starts_with("mailto:"))
       gtk_show_uri_on_window(window->window, uri, GDK_CURRENT_TIME, nullptr);
@@ -238,10 +270,13 @@ struct ShellBuilder::Impl {
     context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
 #ifdef VELTORI_AUTOMATION
+    // Test build only: WebKitWebDriver may drive the main window.
     webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(onAutomationStarted), this);
 #endif
     webkit_web_context_register_uri_scheme(context, std::string(kAppScheme).c_str(), onSchemeRequest, this,
                                            nullptr);
+    g_signal_connect(context, "download-started", G_CALLBACK(onDownloadStarted), nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAppScheme).c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kAppScheme).c_str());
@@ -250,6 +285,22 @@ struct ShellBuilder::Impl {
 
   void installMenu();
   std::optional<std::string> openWindow(const WindowSettings& settings);
+
+#ifdef VELTORI_AUTOMATION
+  static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, self->config.productName.c_str());
+    webkit_application_info_set_version(info, 1, 0, 2);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) {
+                       auto* impl = static_cast<Impl*>(data);
+                       return impl->windows.empty() ? nullptr : impl->windows.front()->view;
+                     }),
+                     self);
+  }
+#endif
 };
 
 namespace {
@@ -382,6 +433,10 @@ std::optional<std::string> ShellBuilder::Impl::openWindow(const WindowSettings& 
   g_object_unref(content);
   main->view = WEBKIT_WEB_VIEW(view);
   g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), main);
+#ifdef VELTORI_AUTOMATION
+  // The driver ends its session by closing the view.
+  g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_window_close), window);
+#endif
   auto* loadContext = new std::pair<Impl*, MainWindow*>(this, main);
   g_signal_connect_data(view, "load-changed", G_CALLBACK(onLoadChanged), loadContext,
                         [](gpointer data, GClosure*) { delete static_cast<std::pair<Impl*, MainWindow*>*>(data); },

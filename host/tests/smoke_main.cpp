@@ -106,16 +106,27 @@ std::string randomToken() {
 
 const char* kPageChecks = R"JS(
 const out = {};
+// Two downloads of the same name, as the flashcard export makes them.
+for (let i = 0; i < 2; i++) {
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(new Blob(["front,back\n"], { type: "text/csv" }));
+  link.download = "morvena-anki.csv";
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  await new Promise((r) => setTimeout(r, 300));
+}
 out.title = document.title;
 out.readyState = document.readyState;
 const bridge = window.__VELTORI__;
 out.hasBridge = !!bridge && typeof bridge.invoke === "function";
-out.meta = await bridge.invoke("app_meta");
-out.metaWithArgs = await bridge.invoke("app_meta", { os: "other", n: [1, 2] });
+// Serialised here: member order does not survive the trip out of the page.
+out.meta = JSON.stringify(await bridge.invoke("app_meta"));
+out.metaWithArgs = JSON.stringify(await bridge.invoke("app_meta", { os: "other", n: [1, 2] }));
 try { await bridge.invoke("App_Meta"); out.declined = "resolved"; } catch (e) { out.declined = String(e.message); }
 const raw = window.webkit.messageHandlers.veltori;
-out.withoutKey = JSON.parse(await raw.postMessage(JSON.stringify({ command: "app_meta", args: {} })));
-out.notAString = JSON.parse(await raw.postMessage({ command: "app_meta" }));
+out.withoutKey = await raw.postMessage(JSON.stringify({ command: "app_meta", args: {} }));
+out.notAString = await raw.postMessage({ command: "app_meta" });
 out.windowTitle = await bridge.invoke("plugin:window|title");
 out.innerSize = await bridge.invoke("plugin:window|inner_size");
 out.resizable = await bridge.invoke("plugin:window|is_resizable");
@@ -130,7 +141,7 @@ for (const [key, size] of assets) {
                     origin: response.headers.get("access-control-allow-origin") });
 }
 const missing = await fetch("./data/not-there.json");
-out.missing = { status: missing.status, type: missing.headers.get("content-type") };
+out.missing = `${missing.status} ${missing.headers.get("content-type")}`;
 out.storedBefore = localStorage.getItem("veltori.smoke");
 localStorage.setItem("veltori.smoke", token);
 return out;
@@ -166,13 +177,12 @@ int main() {
         check(str("title") == "Veltori", "entry page title", str("title"));
         check(str("readyState") == "complete", "entry page loaded", str("readyState"));
         check(doc["hasBridge"].IsTrue(), "bridge global injected");
-        check(json("meta") == appMetaJson(), "app_meta through the bridge", json("meta"));
-        check(json("metaWithArgs") == appMetaJson(), "app_meta ignores its arguments", json("metaWithArgs"));
+        check(str("meta") == appMetaJson(), "app_meta through the bridge", str("meta"));
+        check(str("metaWithArgs") == appMetaJson(), "app_meta ignores its arguments", str("metaWithArgs"));
         check(str("declined") == "command not found", "other command rejected", str("declined"));
-        check(json("withoutKey") == R"({"ok":false,"error":")" + std::string(kRefusedKey) + "\"}",
-              "message without the key refused", json("withoutKey"));
-        check(json("notAString") == R"({"ok":false,"error":")" + std::string(kRefusedKey) + "\"}",
-              "non-text message refused", json("notAString"));
+        const std::string refused = replyEnvelope(CommandReply::error(std::string(kRefusedKey)));
+        check(str("withoutKey") == refused, "message without the key refused", str("withoutKey"));
+        check(str("notAString") == refused, "non-text message refused", str("notAString"));
         check(str("windowTitle") == "Veltori", "window title query", str("windowTitle"));
         check(json("innerSize").find("\"width\":980") != std::string::npos, "inner size query", json("innerSize"));
         check(json("resizable") == "true", "resizable query", json("resizable"));
@@ -189,8 +199,7 @@ int main() {
           a.Accept(writer);
           check(good, "asset " + key + " served whole with its headers", buffer.GetString());
         }
-        check(json("missing") == R"({"status":200,"type":"text/html"})", "absent data file gives the entry page",
-              json("missing"));
+        check(str("missing") == "200 text/html", "absent data file gives the entry page", str("missing"));
         std::printf("storage: before=%s wrote=%s\n", str("storedBefore").c_str(), token.c_str());
       } else if (ok) {
         check(false, "page checks answered an object", result);

@@ -13,7 +13,7 @@ app=$1 smoke=$2 closer=$3 screenshot=${4:-}
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 # Fresh storage and no desktop session for the run.
-export XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache XDG_CONFIG_HOME=$home/config NO_AT_BRIDGE=1
+export HOME=$home XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache XDG_CONFIG_HOME=$home/config NO_AT_BRIDGE=1
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
@@ -75,6 +75,9 @@ for run in 1 2; do
   wrote=$(sed -n 's/^storage: before=.* wrote=\(.*\)/\1/p' <<<"$out")
 done
 
+# Each smoke run downloads two files of the same name: none is overwritten.
+count=$(ls "$home"/morvena-anki*.csv 2>/dev/null | wc -l)
+[ "$count" = 4 ] && pass "downloads saved side by side" || fail "downloads: $(ls "$home")"
 [ -d "$XDG_DATA_HOME/com.kelvani.tavro" ] && pass "storage in the per-user data folder" || fail "no per-user data folder"
 echo "$failures failed"
 [ "$failures" = 0 ]
