@@ -1,5 +1,6 @@
 // veltori-databuild: writes data/jmdict-lite.json and data/kanjidic2-lite.json
 // from the installed source dictionaries and prints the statistics report.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "io.h"
+#include "chinese.h"
 #include "edict.h"
 #include "freedict.h"
 #include "jlpt.h"
@@ -18,7 +20,8 @@
 namespace {
 
 const char* KANJI_SRC = "KANJIDIC2 (EDRDG, CC BY-SA 3.0)";
-const char* WORD_SRC = "JMdict/EDICT (EDRDG, CC BY-SA 3.0)";
+const char* WORD_SRC =
+    "JMdict/EDICT (EDRDG, CC BY-SA 3.0); 中文释义由 CC-CEDICT (CC BY-SA 4.0) 经英文对照自动生成; JLPT 级别: J. Waller (CC BY)";
 
 struct Report {
   std::string text;
@@ -112,10 +115,10 @@ int main(int argc, char** argv) {
 
     std::string edictDate;
     auto lines = databuild::parseEdict(databuild::eucJpToUtf8(databuild::readFile(opt.edict)), &edictDate);
-    auto entries = databuild::groupEdictLines(lines);
-    std::size_t grouped = entries.size();
     auto fd = databuild::parseFreeDict(databuild::readFile(opt.freedict + ".index"),
                                        databuild::readFile(opt.freedict + ".dict.dz"));
+    auto entries = databuild::groupEdictLines(lines, &fd);
+    std::size_t grouped = entries.size();
     auto fdStats = databuild::applyFreeDict(entries, fd);
     std::vector<databuild::JlptRow> rows;
     for (int level = 5; level >= 1; --level) {
@@ -126,8 +129,15 @@ int main(int argc, char** argv) {
     auto jlptStats = databuild::applyJlpt(entries, rows);
     entries = databuild::selectEntries(std::move(entries));
     databuild::assignContentIds(entries);
+    databuild::OpenCcSimplifier simplifier(opt.opencc);
+    std::string cedictText = databuild::readFile(opt.cedict);
+    std::string cedictDate = databuild::cedictDate(cedictText);
+    databuild::ChineseGlosser glosser(databuild::parseCedict(cedictText),
+                                      databuild::parseWordFrequencies(databuild::readFile(opt.jieba)),
+                                      [&](std::string_view s) { return simplifier(s); });
+    auto zhStats = glosser.glossEntries(entries);
     databuild::sortEntries(entries);
-    std::string updated = edictDate;
+    std::string updated = std::max(edictDate, cedictDate);  // the newest source
     std::string wordJson = databuild::wordFileJson(entries, WORD_SRC, updated);
     databuild::writeFile(opt.out + "/jmdict-lite.json", wordJson);
 
@@ -142,6 +152,10 @@ int main(int argc, char** argv) {
     if (std::getenv("DATABUILD_DEBUG"))
       for (auto& m : fdStats.mergeSamples) rep.detail("  merged: " + m);
     for (auto& u : jlptStats.unmatched) rep.detail("  unmatched JLPT row: " + u);
+    rep.line("Chinese: first senses glossed from their own English " + std::to_string(zhStats.firstSenseDirect) +
+             ", from a later sense " + std::to_string(zhStats.firstSenseFromLater) + ", written form first " +
+             std::to_string(zhStats.writtenFormFirst) + ", written form as last resort " +
+             std::to_string(zhStats.firstSenseFromForm));
     rep.wordStats(entries, wordJson.size());
     rep.kanjiStats(kd.records, kanjiJson.size());
     char buf[64];

@@ -9,6 +9,7 @@
 
 #include "json_out.h"
 #include "veltori/text.h"
+#include "veltori/utf8.h"
 
 namespace databuild {
 namespace {
@@ -138,7 +139,47 @@ std::string englishOf(const Entry& e) {
   return out;
 }
 
-std::vector<Entry> groupEdictLines(const std::vector<EdictLine>& lines) {
+namespace {
+
+bool hasIdeograph(const std::string& s) {
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    char32_t cp = veltori::nextCodePoint(s, pos);
+    if ((cp >= 0x3400 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) || cp >= 0x20000) return true;
+  }
+  return false;
+}
+
+using FdIndex = std::unordered_map<std::string, std::vector<std::size_t>>;
+
+FdIndex indexFreeDict(const std::vector<FreeDictEntry>& fd) {
+  FdIndex byForm;
+  for (std::size_t n = 0; n < fd.size(); ++n)
+    for (auto& f : fd[n].forms) {
+      auto& v = byForm[f];
+      if (v.empty() || v.back() != n) v.push_back(n);
+    }
+  return byForm;
+}
+
+// FreeDict entries holding both the line's written form (if any) and reading.
+std::vector<std::size_t> freeDictEntriesOf(const EdictLine& line, const std::vector<FreeDictEntry>& fd,
+                                           const FdIndex& byForm) {
+  std::vector<std::size_t> out;
+  auto it = byForm.find(line.reading);
+  if (it == byForm.end()) return out;
+  for (auto n : it->second) {
+    const auto& forms = fd[n].forms;
+    if (line.kanji.empty() || std::find(forms.begin(), forms.end(), line.kanji) != forms.end()) out.push_back(n);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<Entry> groupEdictLines(const std::vector<EdictLine>& lines, const std::vector<FreeDictEntry>* fd) {
+  FdIndex byForm;
+  if (fd) byForm = indexFreeDict(*fd);
   std::unordered_map<std::string, std::size_t> groupOf;
   std::vector<std::vector<std::size_t>> groups;
   for (std::size_t n = 0; n < lines.size(); ++n) {
@@ -150,14 +191,21 @@ std::vector<Entry> groupEdictLines(const std::vector<EdictLine>& lines) {
   for (auto& g : groups) {
     std::vector<std::size_t> parent(g.size());
     std::iota(parent.begin(), parent.end(), 0);
-    std::map<std::string, std::size_t> firstWithForm;
+    std::vector<std::vector<std::size_t>> known(g.size());
+    if (fd)
+      for (std::size_t a = 0; a < g.size(); ++a) known[a] = freeDictEntriesOf(lines[g[a]], *fd, byForm);
+    auto compatible = [&](std::size_t a, std::size_t b) {
+      if (known[a].empty() || known[b].empty()) return true;
+      for (auto x : known[a])
+        if (std::find(known[b].begin(), known[b].end(), x) != known[b].end()) return true;
+      return false;
+    };
     for (std::size_t a = 0; a < g.size(); ++a) {
-      const auto& line = lines[g[a]];
-      for (const std::string* key : {&line.kanji, &line.reading}) {
-        if (key->empty()) continue;
-        std::string tagged = (key == &line.kanji ? "k:" : "r:") + *key;
-        auto [it, fresh] = firstWithForm.emplace(tagged, a);
-        if (!fresh) parent[findRoot(parent, a)] = findRoot(parent, it->second);
+      for (std::size_t b = 0; b < a; ++b) {
+        const auto& la = lines[g[a]];
+        const auto& lb = lines[g[b]];
+        bool shared = (!la.kanji.empty() && la.kanji == lb.kanji) || la.reading == lb.reading;
+        if (shared && compatible(a, b)) parent[findRoot(parent, a)] = findRoot(parent, b);
       }
     }
     std::map<std::size_t, std::size_t> entryOfRoot;  // component root -> index in entries
@@ -181,12 +229,7 @@ std::vector<Entry> groupEdictLines(const std::vector<EdictLine>& lines) {
 
 FreeDictStats applyFreeDict(std::vector<Entry>& entries, const std::vector<FreeDictEntry>& fd) {
   FreeDictStats stats;
-  std::unordered_map<std::string, std::vector<std::size_t>> byForm;
-  for (std::size_t n = 0; n < fd.size(); ++n)
-    for (auto& f : fd[n].forms) {
-      auto& v = byForm[f];
-      if (v.empty() || v.back() != n) v.push_back(n);
-    }
+  FdIndex byForm = indexFreeDict(fd);
   std::vector<long> match(entries.size(), -1);
   for (std::size_t n = 0; n < entries.size(); ++n) {
     Entry& e = entries[n];
@@ -197,6 +240,8 @@ FreeDictStats applyFreeDict(std::vector<Entry>& entries, const std::vector<FreeD
     for (std::size_t f : it->second) {
       const auto& forms = fd[f].forms;
       if (std::find(forms.begin(), forms.end(), e.r[0]) == forms.end()) continue;
+      // A kana-only line of a word with written forms is its own entry.
+      if (e.k.empty() && std::any_of(forms.begin(), forms.end(), hasIdeograph)) continue;
       int shared = 0;
       for (auto* list : {&e.k, &e.r})
         for (auto& x : *list) shared += std::find(forms.begin(), forms.end(), x) != forms.end();

@@ -190,6 +190,11 @@ bool isKanaReadingChar(char32_t cp) {
   return (cp >= 0x3041 && cp <= 0x30FF) || cp == 0x301C || cp == 0xFF5E || (cp >= 0xFF66 && cp <= 0xFF9F);
 }
 
+bool isHanzi(char32_t cp) {
+  return (cp >= 0x3400 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0x20000 && cp <= 0x3134F) ||
+         cp == 0x3007;
+}
+
 TEST(WordFile, Layout) { expectExactLayout(load("jmdict-lite.json")); }
 
 TEST(WordFile, EntriesKeysTypesAndDomains) {
@@ -198,6 +203,7 @@ TEST(WordFile, EntriesKeysTypesAndDomains) {
   const std::vector<std::string> keys6 = {"i", "k", "r", "s", "w"};
   const std::vector<std::string> senseKeys = {"p", "c", "e", "m"};
   std::set<long long> ids;
+  std::size_t firstWithChinese = 0;
   for (auto& e : doc["entries"].GetArray()) {
     auto keys = keysOf(e);
     std::vector<std::string> expected = keys6;
@@ -226,6 +232,8 @@ TEST(WordFile, EntriesKeysTypesAndDomains) {
       EXPECT_TRUE(isStringArray(s["c"]) && s["c"].Size() <= 3) << id;
       EXPECT_TRUE(isStringArray(s["e"]) && !s["e"].Empty()) << id;
       EXPECT_TRUE(isStringArray(s["m"])) << id;
+      if (s["c"].IsArray()) EXPECT_TRUE(allOf(s["c"], isHanzi)) << id;
+      if (firstSense) firstWithChinese += s["c"].IsArray() && !s["c"].Empty();
       if (firstSense && !s["p"].Empty()) {
         std::string p0 = s["p"][0].GetString();
         EXPECT_TRUE(p0 != "vi" && p0 != "vt") << id;
@@ -237,6 +245,8 @@ TEST(WordFile, EntriesKeysTypesAndDomains) {
     ASSERT_TRUE(weightOfLevel().count(t)) << id << " " << t;
     EXPECT_EQ(e["w"].GetInt(), weightOfLevel().at(t)) << id;
   }
+  // Most first senses carry Chinese: a floor against a broken matcher.
+  EXPECT_GE(static_cast<double>(firstWithChinese), 0.90 * doc["entries"].Size());
 }
 
 TEST(WordFile, SortedByWeightThenId) {
