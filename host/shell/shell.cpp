@@ -256,7 +256,10 @@ struct ShellBuilder::Impl {
           },
           callback);
     };
-    self->hooks.onPageLoaded(evaluate, [gtkWindow] { gtk_window_close(gtkWindow); });
+    auto activate = [gtkWindow](const std::string& action) {
+      g_action_group_activate_action(G_ACTION_GROUP(gtkWindow), action.c_str(), nullptr);
+    };
+    self->hooks.onPageLoaded(evaluate, activate, [gtkWindow] { gtk_window_close(gtkWindow); });
   }
 
   std::optional<std::string> createContext() {

@@ -14,12 +14,13 @@ namespace veltori::host::shell {
 
 // Observers for tests built from the same shell; the shipped program sets none.
 struct TestHooks {
-  // Called on the main thread once the entry page has finished loading, with
-  // a function that runs `body` as an async JavaScript function in the page
-  // and hands back its JSON-serialised result (or an error text), and one
-  // that closes the main window.
+  // Runs `body` as an async JavaScript function in the page and hands back
+  // its JSON-serialised result, or the error text.
   using Evaluate = std::function<void(std::string body, std::function<void(bool ok, std::string result)>)>;
-  std::function<void(Evaluate evaluate, std::function<void()> closeWindow)> onPageLoaded;
+  // Activates a window action of the menu ("copy", "paste", ...).
+  using Activate = std::function<void(const std::string& action)>;
+  // Called on the main thread once the entry page has finished loading.
+  std::function<void(Evaluate evaluate, Activate activate, std::function<void()> closeWindow)> onPageLoaded;
 };
 
 class ShellBuilder {

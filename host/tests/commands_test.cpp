@@ -32,6 +32,8 @@ struct PermissionCase {
   std::string group, operation;
   bool granted;
 };
+void PrintTo(const PermissionCase& c, std::ostream* os) { *os << c.group << "|" << c.operation; }
+
 class PermissionTable : public ::testing::TestWithParam<PermissionCase> {};
 
 TEST_P(PermissionTable, GrantsOnlyTheDefaults) {
@@ -80,6 +82,8 @@ struct DispatchCase {
 };
 
 constexpr std::string_view kKey = "00112233445566778899aabbccddeeff";
+
+void PrintTo(const DispatchCase& c, std::ostream* os) { *os << c.name; }
 
 class BridgeDispatch : public ::testing::TestWithParam<DispatchCase> {};
 

@@ -23,6 +23,8 @@ struct ResolveCase {
   std::string contentType;
 };
 
+void PrintTo(const ResolveCase& c, std::ostream* os) { *os << c.url; }
+
 class ResolveAssetTest : public ::testing::TestWithParam<ResolveCase> {
  protected:
   static void SetUpTestSuite() { owned_ = new OwnedArchive(testing::makeFixtureArchive()); }
@@ -171,6 +173,8 @@ struct PathCase {
   std::string path;
 };
 
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.url; }
+
 class RequestPathTest : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(RequestPathTest, ReducesTheUrl) { EXPECT_EQ(requestPath(GetParam().url), GetParam().path); }
@@ -196,6 +200,8 @@ struct TypeCase {
   std::string path;
   std::string type;
 };
+
+void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.path << " -> " << c.type; }
 
 class ContentTypeForTest : public ::testing::TestWithParam<TypeCase> {};
 

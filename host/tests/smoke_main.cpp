@@ -147,19 +147,76 @@ localStorage.setItem("veltori.smoke", token);
 return out;
 )JS";
 
+// The Edit menu's items act on the page: each step is a menu action or a
+// script, and scripts returning text are compared with what they should see.
+struct EditStep {
+  const char* action;  // or nullptr for a script
+  const char* script;
+  const char* expect;
+};
+
+const EditStep kEditSteps[] = {
+    {nullptr,
+     "document.body.insertAdjacentHTML('beforeend', '<p id=\"src\">栞 bookmark</p><textarea id=\"edit\"></textarea>');"
+     "const range = document.createRange(); range.selectNodeContents(document.getElementById('src'));"
+     "getSelection().removeAllRanges(); getSelection().addRange(range); return getSelection().toString();",
+     "栞 bookmark"},
+    {"copy", nullptr, nullptr},
+    {nullptr, "document.getElementById('edit').focus(); return '';", ""},
+    {"paste", nullptr, nullptr},
+    {nullptr, "await new Promise((r) => setTimeout(r, 300)); return document.getElementById('edit').value;",
+     "栞 bookmark"},
+    {"undo", nullptr, nullptr},
+    {nullptr, "await new Promise((r) => setTimeout(r, 100)); return document.getElementById('edit').value;", ""},
+    {"redo", nullptr, nullptr},
+    {nullptr, "await new Promise((r) => setTimeout(r, 100)); return document.getElementById('edit').value;",
+     "栞 bookmark"},
+    {"select-all", nullptr, nullptr},
+    {"cut", nullptr, nullptr},
+    {nullptr, "await new Promise((r) => setTimeout(r, 100)); return document.getElementById('edit').value;", ""},
+    {"paste", nullptr, nullptr},
+    {nullptr, "await new Promise((r) => setTimeout(r, 300)); return document.getElementById('edit').value;",
+     "栞 bookmark"},
+};
+
+void runEditStep(std::size_t index, shell::TestHooks::Evaluate evaluate, shell::TestHooks::Activate activate,
+                 std::function<void()> done) {
+  constexpr std::size_t count = sizeof kEditSteps / sizeof kEditSteps[0];
+  if (index == count) return done();
+  const EditStep& step = kEditSteps[index];
+  if (step.action) {
+    activate(step.action);
+    return runEditStep(index + 1, evaluate, activate, done);
+  }
+  evaluate(step.script, [=](bool ok, std::string result) {
+    rapidjson::Document doc;
+    doc.Parse(result.c_str());
+    std::string text = ok && doc.IsString() ? doc.GetString() : result;
+    std::string previous = index > 0 && kEditSteps[index - 1].action ? kEditSteps[index - 1].action : "setup";
+    check(ok && text == step.expect, "edit menu: after " + previous, text);
+    runEditStep(index + 1, evaluate, activate, done);
+  });
+}
+
+void checkEditMenu(shell::TestHooks::Evaluate evaluate, shell::TestHooks::Activate activate,
+                   std::function<void()> done) {
+  runEditStep(0, evaluate, activate, done);
+}
+
 }  // namespace
 
 int main() {
   const double started = processStartSeconds();
   const std::string token = randomToken();
   shell::TestHooks hooks;
-  hooks.onPageLoaded = [&](shell::TestHooks::Evaluate evaluate, std::function<void()> closeWindow) {
+  hooks.onPageLoaded = [&](shell::TestHooks::Evaluate evaluate, shell::TestHooks::Activate activate,
+                           std::function<void()> closeWindow) {
     const double ready = nowSinceBoot();
     auto [rss, processes] = familyRssKb();
     std::printf("page loaded %.0f ms after process start; %d processes, %.1f MB RSS together\n",
                 (ready - started) * 1000, processes, static_cast<double>(rss) / 1024);
     std::string body = "const assets = " + assetList() + ";\nconst token = \"" + token + "\";\n" + kPageChecks;
-    evaluate(body, [closeWindow, token](bool ok, std::string result) {
+    evaluate(body, [evaluate, activate, closeWindow, token](bool ok, std::string result) {
       check(ok, "page checks ran", ok ? "" : result);
       rapidjson::Document doc;
       if (ok) doc.Parse(result.c_str());
@@ -204,7 +261,7 @@ int main() {
       } else if (ok) {
         check(false, "page checks answered an object", result);
       }
-      closeWindow();
+      checkEditMenu(evaluate, activate, closeWindow);
     });
   };
   startHostWithHooks(std::move(hooks));

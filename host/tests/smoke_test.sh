@@ -51,6 +51,8 @@ else
     sleep 1
     import -window root "$screenshot" 2>/dev/null && echo "screenshot: $screenshot"
   fi
+  helpers=$(pgrep -P "$pid" | tr '\n' ' ')
+  [ -n "$helpers" ] && pass "web and network processes: $helpers" || fail "no helper processes"
   "$closer" Veltori || fail "could not ask the window to close"
   for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
   if kill -0 "$pid" 2>/dev/null; then
@@ -61,7 +63,23 @@ fi
 wait "$pid"
 status=$?
 [ "$status" = 0 ] && pass "exit status 0 after close" || fail "exit status $status"
-if pgrep -f "WebKit(Web|Network)Process" -P "$pid" >/dev/null 2>&1; then fail "helper processes left behind"; fi
+# The helpers finish their own writes and go within a moment.
+for _ in $(seq 1 50); do
+  alive=""
+  for helper in ${helpers:-}; do kill -0 "$helper" 2>/dev/null && alive="$alive $helper"; done
+  [ -z "$alive" ] && break
+  sleep 0.1
+done
+[ -z "$alive" ] && pass "nothing left running" || fail "helper processes left running:$alive"
+
+# Without a display the start fails with one line and an abnormal end.
+message=$(env -u DISPLAY -u WAYLAND_DISPLAY bash -c 'ulimit -c 0; exec "$0"' "$app" 2>&1)
+status=$?
+if [ "$status" -gt 128 ] && grep -q "^error while running the application: cannot open a display" <<<"$message"; then
+  pass "no display: abnormal end ($status) with: $message"
+else
+  fail "no display: status $status, message: $message"
+fi
 
 for run in 1 2; do
   out=$(timeout 40 "$smoke" 2>&1)
