@@ -16,27 +16,70 @@ namespace {
 // A member name held inline: every name the files use is short, and the builder
 // compares the current name once per value.
 struct MemberName {
-  char text[8] = {};
-  std::uint8_t size = 0;  // LONG for names that fit no known member
+  std::uint64_t packed = 0;  // the name's bytes, zero-padded
+  std::uint8_t size = 0;     // LONG for names that fit no known member
 
   static constexpr std::uint8_t LONG = 0xFF;
 
+  static constexpr std::uint64_t pack(const char* name, std::size_t length) {
+    std::uint64_t value = 0;
+    for (std::size_t n = 0; n < length; ++n) value |= std::uint64_t{static_cast<unsigned char>(name[n])} << (8 * n);
+    return value;
+  }
   void assign(const char* name, std::size_t length) {
-    if (length > sizeof text) {
-      size = LONG;
-      return;
-    }
-    std::memcpy(text, name, length);
-    size = static_cast<std::uint8_t>(length);
+    size = length > 8 ? LONG : static_cast<std::uint8_t>(length);
+    packed = length > 8 ? 0 : pack(name, length);
+  }
+  // Literal names compare as one integer.
+  template <std::size_t N>
+  bool operator==(const char (&literal)[N]) const {
+    static_assert(N - 1 <= 8);
+    return size == N - 1 && packed == pack(literal, N - 1);
   }
   bool operator==(const char* other) const {
     const std::size_t length = std::strlen(other);
-    return size == length && std::memcmp(text, other, length) == 0;
+    return length <= 8 && size == length && packed == pack(other, length);
   }
-  std::string str() const { return size == LONG ? std::string("...") : std::string(text, size); }
+  std::string str() const {
+    if (size == LONG) return "...";
+    std::string out;
+    for (std::size_t n = 0; n < size; ++n) out.push_back(static_cast<char>(packed >> (8 * n)));
+    return out;
+  }
 };
 
 std::string operator+(const std::string& left, const MemberName& name) { return left + name.str(); }
+
+// A contiguous run of a pool, resolved to a span once the pool stops growing.
+struct Run {
+  std::uint32_t start = 0, count = 0;
+};
+
+struct RawSense {
+  Run p, c, e, m;
+};
+
+struct RawEntry {
+  EntryId i = 0;
+  Run k, r, s, x;
+  int w = 0;
+  std::optional<std::string_view> t;
+};
+
+struct RawKanji {
+  std::string_view c;
+  Run on, kun, m;
+  int s = 0, rad = 0;
+  std::optional<int> g, j, f;
+  ByteSpan span;
+};
+
+// What the builder collects before the pools are final.
+struct RawRecords {
+  std::vector<RawEntry> entries;
+  std::vector<RawSense> senses;
+  std::vector<RawKanji> kanji;
+};
 
 // Streams the two data files straight into records (no DOM), remembering each
 // record's byte span so its JSON text can be handed out later.
@@ -45,8 +88,8 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
   enum class FileKind { word, kanji };
 
   RecordBuilder(FileKind kind, std::string_view source, const rapidjson::StringStream& stream,
-                DictionaryStore& store, std::vector<KanjiSlot>& kanji)
-      : kind_(kind), source_(source), stream_(stream), store_(store), kanji_(kanji) {}
+                DictionaryStore& store, RawRecords& raw)
+      : kind_(kind), source_(source), stream_(stream), store_(store), raw_(raw) {}
 
   const std::string& error() const { return error_; }
   bool sawRecords() const { return sawRecords_; }
@@ -79,16 +122,14 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
   bool EndArray(rapidjson::SizeType) { return close(); }
 
  private:
-  enum class Role {
-    root, records, entry, kanji, strings, glosses, senses, sense, examples, example, skip
-  };
+  enum class Role { root, records, entry, kanji, strings, glosses, senses, sense, examples, example, skip };
   struct Frame {
     Role role;
     bool isObject;
-    MemberName key;                           // current member name (objects)
-    std::vector<std::string_view>* list = nullptr; // target of a string list
-    const char* field = "";                   // name of the list, for messages
-    unsigned seen = 0;                        // required members present (bit flags)
+    MemberName key;       // current member name (objects)
+    Run* run = nullptr;   // the list being filled (string lists, senses, examples)
+    const char* field = "";  // name of the list, for messages
+    unsigned seen = 0;    // required members present (bit flags)
   };
   struct Value {
     enum Kind { null, string, number, other } kind;
@@ -119,8 +160,8 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
     return false;
   }
   std::string where() const {
-    if (kind_ == FileKind::word) return std::string("entry ") + std::to_string(store_.entries.size() - 1);
-    return std::string("kanji record ") + std::to_string(kanji_.size() - 1);
+    if (kind_ == FileKind::word) return std::string("entry ") + std::to_string(raw_.entries.size() - 1);
+    return std::string("kanji record ") + std::to_string(raw_.kanji.size() - 1);
   }
 
   bool number(double d, bool integral, std::int64_t i) {
@@ -129,6 +170,11 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
     v.integral = integral;
     v.integer = i;
     return scalar(v);
+  }
+
+  void appendText(Frame& f, std::string_view text) {
+    store_.textPool.push_back(text);
+    ++f.run->count;
   }
 
   // Where does a value placed in the current frame go?
@@ -154,19 +200,14 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
       case Role::kanji:
         return kanjiScalar(f.key, v);
       case Role::strings:
-        if (v.kind != Value::string) {
-          return fail(where() + ": \"" + f.field + "\" must hold only strings");
-        }
-        f.list->emplace_back(v.text);
+        if (v.kind != Value::string) return fail(where() + ": \"" + f.field + "\" must hold only strings");
+        appendText(f, v.text);
         return true;
       case Role::glosses:
-        if (v.kind == Value::null) {
-          f.list->emplace_back();
-        } else if (v.kind == Value::string) {
-          f.list->emplace_back(v.text);
-        } else {
+        if (v.kind != Value::string && v.kind != Value::null) {
           return fail(where() + ": \"c\" must hold only strings or null");
         }
+        appendText(f, v.kind == Value::null ? std::string_view() : v.text);
         return true;
       case Role::senses:
         return fail(where() + ": every sense must be an object");
@@ -186,7 +227,7 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
   }
 
   bool entryScalar(const MemberName& key, const Value& v) {
-    DictionaryEntry& e = store_.entries.back();
+    RawEntry& e = raw_.entries.back();
     if (key == "i") {
       if (v.kind != Value::number || !v.integral) return fail(where() + ": \"i\" must be an integer");
       e.i = v.integer;
@@ -212,7 +253,7 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
   }
 
   bool kanjiScalar(const MemberName& key, const Value& v) {
-    KanjiRecord& k = kanji_.back().record;
+    RawKanji& k = raw_.kanji.back();
     const auto integer = [&](std::optional<int>& target) {
       if (v.kind == Value::null) {
         target.reset();
@@ -243,7 +284,7 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
   }
 
   bool exampleScalar(const MemberName& key, const Value& v) {
-    ExampleSentence& x = store_.entries.back().x.back();
+    ExampleSentence& x = store_.examplePool.back();
     std::string_view* target = key == "j" ? &x.j : key == "z" ? &x.z : key == "s" ? &x.s : nullptr;
     if (target == nullptr) return true;
     if (v.kind != Value::string) return fail(where() + ": example member \"" + key + "\" must be a string");
@@ -251,10 +292,13 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
     return true;
   }
 
-  void push(Role role, bool isObject, std::vector<std::string_view>* list = nullptr, const char* field = "") {
-    Frame f{role, isObject, {}, list, field, 0};
-    frames_.push_back(std::move(f));
+  // A list starts a new run at the end of its pool; a repeated member replaces the earlier run.
+  void startList(Role role, Run& run, std::size_t poolSize, const char* field) {
+    run = Run{static_cast<std::uint32_t>(poolSize), 0};
+    frames_.push_back(Frame{role, false, {}, &run, field, 0});
   }
+
+  void push(Role role, bool isObject) { frames_.push_back(Frame{role, isObject, {}, nullptr, "", 0}); }
 
   bool open(bool isObject) {
     if (frames_.empty()) {
@@ -270,10 +314,10 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
           if (isObject) return fail(std::string(fileName()) + ": \"" + recordsKey() + "\" must be an array");
           // A repeated member replaces the earlier one, as a JSON parser would.
           if (kind_ == FileKind::word) {
-            store_.entries.clear();
+            raw_.entries.clear();
             store_.entrySpans.clear();
           } else {
-            kanji_.clear();
+            raw_.kanji.clear();
           }
           sawRecords_ = true;
           push(Role::records, false);
@@ -286,34 +330,29 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
         recordStart_ = stream_.Tell() - 1;
         haveId_ = haveWeight_ = haveChar_ = false;
         if (kind_ == FileKind::word) {
-          store_.entries.emplace_back();
+          raw_.entries.emplace_back();
           push(Role::entry, true);
         } else {
-          kanji_.emplace_back();
+          raw_.kanji.emplace_back();
           push(Role::kanji, true);
         }
         return true;
       case Role::entry: {
-        DictionaryEntry& e = store_.entries.back();
-        if (key == "k" || key == "r") {
+        RawEntry& e = raw_.entries.back();
+        if (key == "k" || key == "r" || key == "s" || key == "x") {
           if (isObject) return fail(where() + ": \"" + key + "\" must be an array");
-          f.seen |= key == "k" ? SEEN_K : SEEN_R;
-          auto& list = key == "k" ? e.k : e.r;
-          list.clear();
-          push(Role::strings, false, &list, key == "k" ? "k" : "r");
-          return true;
-        }
-        if (key == "s") {
-          if (isObject) return fail(where() + ": \"s\" must be an array");
-          f.seen |= SEEN_S;
-          e.s.clear();
-          push(Role::senses, false);
-          return true;
-        }
-        if (key == "x") {
-          if (isObject) return fail(where() + ": \"x\" must be an array");
-          e.x.clear();
-          push(Role::examples, false);
+          if (key == "k") {
+            f.seen |= SEEN_K;
+            startList(Role::strings, e.k, store_.textPool.size(), "k");
+          } else if (key == "r") {
+            f.seen |= SEEN_R;
+            startList(Role::strings, e.r, store_.textPool.size(), "r");
+          } else if (key == "s") {
+            f.seen |= SEEN_S;
+            startList(Role::senses, e.s, raw_.senses.size(), "s");
+          } else {
+            startList(Role::examples, e.x, store_.examplePool.size(), "x");
+          }
           return true;
         }
         if (key == "i" || key == "w" || key == "t") return fail(where() + ": \"" + key + "\" has the wrong type");
@@ -321,12 +360,11 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
         return true;
       }
       case Role::kanji: {
-        KanjiRecord& k = kanji_.back().record;
+        RawKanji& k = raw_.kanji.back();
         if (key == "on" || key == "kun" || key == "m") {
           if (isObject) return fail(where() + ": \"" + key + "\" must be an array");
-          auto& list = key == "on" ? k.on : key == "kun" ? k.kun : k.m;
-          list.clear();
-          push(Role::strings, false, &list, key == "on" ? "on" : key == "kun" ? "kun" : "m");
+          Run& run = key == "on" ? k.on : key == "kun" ? k.kun : k.m;
+          startList(Role::strings, run, store_.textPool.size(), key == "on" ? "on" : key == "kun" ? "kun" : "m");
           return true;
         }
         if (key == "c" || key == "s" || key == "rad" || key == "g" || key == "j" || key == "f") {
@@ -337,19 +375,19 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
       }
       case Role::senses:
         if (!isObject) return fail(where() + ": every sense must be an object");
-        store_.entries.back().s.emplace_back();
+        raw_.senses.emplace_back();
+        ++f.run->count;
         push(Role::sense, true);
         return true;
       case Role::sense: {
-        Sense& s = store_.entries.back().s.back();
+        RawSense& s = raw_.senses.back();
         if (key == "p" || key == "c" || key == "e" || key == "m") {
           if (isObject) return fail(where() + ": sense member \"" + key + "\" must be an array");
           if (key == "c") f.seen |= SEEN_C;
           if (key == "e") f.seen |= SEEN_E;
-          auto& list = key == "p" ? s.p : key == "c" ? s.c : key == "e" ? s.e : s.m;
-          list.clear();
-          push(key == "c" ? Role::glosses : Role::strings, false, &list,
-               key == "p" ? "p" : key == "c" ? "c" : key == "e" ? "e" : "m");
+          Run& run = key == "p" ? s.p : key == "c" ? s.c : key == "e" ? s.e : s.m;
+          startList(key == "c" ? Role::glosses : Role::strings, run, store_.textPool.size(),
+                    key == "p" ? "p" : key == "c" ? "c" : key == "e" ? "e" : "m");
           return true;
         }
         push(Role::skip, isObject);
@@ -357,7 +395,8 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
       }
       case Role::examples:
         if (!isObject) return fail(where() + ": every example must be an object");
-        store_.entries.back().x.emplace_back();
+        store_.examplePool.emplace_back();
+        ++f.run->count;
         push(Role::example, true);
         return true;
       case Role::example:
@@ -378,7 +417,7 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
   }
 
   bool close() {
-    const Frame f = std::move(frames_.back());
+    const Frame f = frames_.back();
     frames_.pop_back();
     switch (f.role) {
       case Role::entry: {
@@ -391,7 +430,7 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
       }
       case Role::kanji:
         if (!haveChar_) return fail(where() + ": missing the string \"c\"");
-        kanji_.back().span = span();
+        raw_.kanji.back().span = span();
         return true;
       case Role::sense:
         if (!(f.seen & SEEN_C)) return fail(where() + ": a sense is missing the \"c\" array");
@@ -411,7 +450,7 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
   std::string_view source_;
   const rapidjson::StringStream& stream_;
   DictionaryStore& store_;
-  std::vector<KanjiSlot>& kanji_;
+  RawRecords& raw_;
   std::vector<Frame> frames_;
   std::string error_;
   std::size_t recordStart_ = 0;
@@ -420,9 +459,9 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
 };
 
 std::string parseFile(RecordBuilder::FileKind kind, const std::string& text, DictionaryStore& store,
-                      std::vector<KanjiSlot>& kanji) {
+                      RawRecords& raw) {
   rapidjson::StringStream stream(text.c_str());
-  RecordBuilder builder(kind, text, stream, store, kanji);
+  RecordBuilder builder(kind, text, stream, store, raw);
   rapidjson::Reader reader;
   const rapidjson::ParseResult result = reader.Parse(stream, builder);
   const char* name = kind == RecordBuilder::FileKind::word ? "word file" : "kanji file";
@@ -454,19 +493,32 @@ std::variant<std::shared_ptr<const LoadedDictionary>, LoadError> buildDictionary
   sanitizeUtf8InPlace(store.wordText);
   sanitizeUtf8InPlace(store.kanjiText);
 
-  std::vector<KanjiSlot> kanji;
-  if (auto error = parseFile(RecordBuilder::FileKind::word, store.wordText, store, kanji); !error.empty()) {
+  RawRecords raw;
+  if (auto error = parseFile(RecordBuilder::FileKind::word, store.wordText, store, raw); !error.empty()) {
     return LoadError{std::move(error)};
   }
-  if (auto error = parseFile(RecordBuilder::FileKind::kanji, store.kanjiText, store, kanji); !error.empty()) {
+  if (auto error = parseFile(RecordBuilder::FileKind::kanji, store.kanjiText, store, raw); !error.empty()) {
     return LoadError{std::move(error)};
   }
 
+  // The pools are final now: turn runs into spans.
+  const auto texts = [&](Run run) { return TextList(store.textPool).subspan(run.start, run.count); };
+  store.sensePool.reserve(raw.senses.size());
+  for (const RawSense& sense : raw.senses) {
+    store.sensePool.push_back(Sense{texts(sense.p), texts(sense.c), texts(sense.e), texts(sense.m)});
+  }
+  store.entries.reserve(raw.entries.size());
+  for (const RawEntry& e : raw.entries) {
+    store.entries.push_back(DictionaryEntry{e.i, texts(e.k), texts(e.r),
+                                            std::span<const Sense>(store.sensePool).subspan(e.s.start, e.s.count), e.w,
+                                            e.t,
+                                            std::span<const ExampleSentence>(store.examplePool).subspan(e.x.start, e.x.count)});
+  }
   // A later record with the same character replaces an earlier one.
-  store.kanjiMap.reserve(kanji.size());
-  for (auto& slot : kanji) {
-    std::string key(slot.record.c);
-    store.kanjiMap.insert_or_assign(std::move(key), std::move(slot));
+  store.kanjiMap.reserve(raw.kanji.size());
+  for (const RawKanji& k : raw.kanji) {
+    KanjiSlot slot{KanjiRecord{k.c, texts(k.on), texts(k.kun), texts(k.m), k.s, k.rad, k.g, k.j, k.f}, k.span};
+    store.kanjiMap.insert_or_assign(std::string(k.c), slot);
   }
   // For a repeated id the last position wins.
   store.idToIdx.reserve(store.entries.size());

@@ -1,5 +1,7 @@
 #include "veltori/utf8.h"
 
+#include <cstring>
+
 namespace veltori {
 namespace {
 
@@ -59,21 +61,35 @@ bool hasBom(std::string_view s) {
 }  // namespace
 
 bool isValidUtf8(std::string_view bytes) {
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    // Fast path over ASCII runs.
-    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
-      ++pos;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = p + bytes.size();
+  while (p < end) {
+    if (*p < 0x80) {
+      // ASCII runs eight bytes at a time.
+      while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ull) break;
+        p += 8;
+      }
+      while (p < end && *p < 0x80) ++p;
       continue;
     }
-    char32_t cp;
-    const std::size_t n = decodeStep(bytes, pos, cp);
-    if (cp == REPLACEMENT_CHAR && !(n == 3 && static_cast<unsigned char>(bytes[pos]) == 0xEF &&
-                                    static_cast<unsigned char>(bytes[pos + 1]) == 0xBF &&
-                                    static_cast<unsigned char>(bytes[pos + 2]) == 0xBD)) {
+    const unsigned char b0 = *p;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+      if (end - p < 2 || (p[1] & 0xC0) != 0x80) return false;
+      p += 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      if (end - p < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return false;
+      if ((b0 == 0xE0 && p[1] < 0xA0) || (b0 == 0xED && p[1] > 0x9F)) return false;  // overlong, surrogate
+      p += 3;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      if (end - p < 4 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80) return false;
+      if ((b0 == 0xF0 && p[1] < 0x90) || (b0 == 0xF4 && p[1] > 0x8F)) return false;  // overlong, above U+10FFFF
+      p += 4;
+    } else {
       return false;
     }
-    pos += n;
   }
   return true;
 }

@@ -2,12 +2,16 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "veltori/store.h"
 
 namespace veltori::testing {
 
 std::string readFixture(const std::string& name);
+
+inline std::vector<std::string_view> list(TextList items) { return {items.begin(), items.end()}; }
 
 // The fixture pair, built once for all tests.
 const LoadedDictionary& fixtureDictionary();

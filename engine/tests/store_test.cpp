@@ -9,6 +9,7 @@ namespace {
 
 using testing::EMPTY_KANJI_FILE;
 using testing::fixtureDictionary;
+using testing::list;
 using testing::readFixture;
 
 std::string errorOf(std::string word, std::string kanji) {
@@ -28,11 +29,11 @@ TEST(Store, BuildsFromTheFixture) {
   // A repeated character is stored once, the later record winning.
   EXPECT_EQ(store.kanjiMap.size(), 30u);
   ASSERT_NE(kanjiRecord(store, "日"), nullptr);
-  EXPECT_EQ(kanjiRecord(store, "日")->m, std::vector<std::string_view>{"day (later record)"});
+  EXPECT_EQ(list(kanjiRecord(store, "日")->m), std::vector<std::string_view>{"day (later record)"});
   // Characters above U+FFFF are keys like any other.
   ASSERT_NE(kanjiRecord(store, "𠮟"), nullptr);
   EXPECT_EQ(kanjiRecord(store, "𠮟")->g, std::nullopt);
-  EXPECT_EQ(kanjiRecord(store, "嘗")->kun, (std::vector<std::string_view>{"かつて", "なめる", "なめる"}));
+  EXPECT_EQ(list(kanjiRecord(store, "嘗")->kun), (std::vector<std::string_view>{"かつて", "なめる", "なめる"}));
   EXPECT_EQ(kanjiRecord(store, "叱")->f, 2051);
   EXPECT_EQ(kanjiRecord(store, "㐂"), nullptr);
 }
@@ -42,7 +43,7 @@ TEST(Store, RecordsKeepTheirFieldsAndJsonText) {
   const EntryIndex taberu = indexOfEntryId(store, 1358280);
   ASSERT_GE(taberu, 0);
   const auto& entry = store.entries[taberu];
-  EXPECT_EQ(entry.k, std::vector<std::string_view>{"食べる"});
+  EXPECT_EQ(list(entry.k), std::vector<std::string_view>{"食べる"});
   EXPECT_EQ(entry.t, "N5");
   EXPECT_EQ(entry.w, 46);
   ASSERT_EQ(entry.x.size(), 2u);
@@ -56,7 +57,7 @@ TEST(Store, RecordsKeepTheirFieldsAndJsonText) {
 
   // The null gloss reads as the empty text; the entry has no examples.
   const auto& loose = store.entries[indexOfEntryId(store, 1552100)];
-  EXPECT_EQ(loose.s[3].c, std::vector<std::string_view>{""});
+  EXPECT_EQ(list(loose.s[3].c), std::vector<std::string_view>{""});
   EXPECT_TRUE(loose.x.empty());
   EXPECT_FALSE(loose.t.has_value());
   EXPECT_EQ(indexOfEntryId(store, 999), -1);
@@ -80,7 +81,7 @@ TEST(Store, EscapedStringsAreDecoded) {
   const auto& store = std::get<std::shared_ptr<const LoadedDictionary>>(built)->store;
   EXPECT_EQ(store.meta.src, "a\"b");
   EXPECT_EQ(store.entries[0].k[0], "食べる");
-  EXPECT_EQ(store.entries[0].r, (std::vector<std::string_view>{"たべる", "x\\"}));
+  EXPECT_EQ(list(store.entries[0].r), (std::vector<std::string_view>{"たべる", "x\\"}));
   EXPECT_EQ(store.entries[0].s[0].c[0], "\"q\"");
   EXPECT_EQ(store.entries[0].s[0].e[0], "tab\there");
 }

@@ -34,9 +34,11 @@ TEST(CardFaces, BothDirections) {
 }
 
 TEST(CardFaces, EnglishStandsInForMissingChinese) {
+  const std::string_view readings[] = {"あ"}, pos[] = {"n"}, zh[] = {""}, en[] = {"one", "two", "three"};
+  const Sense senses[] = {Sense{pos, zh, en, {}}};
   DictionaryEntry e;
-  e.r = {"あ"};
-  e.s = {Sense{{"n"}, {""}, {"one", "two", "three"}, {}}};
+  e.r = readings;
+  e.s = senses;
   const auto jc = cardFaces(e, ReviewDirection::jc);
   EXPECT_EQ(jc.back.gloss, "one; two");
   EXPECT_EQ(jc.back.eng, "one; two");

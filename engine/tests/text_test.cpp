@@ -146,5 +146,16 @@ TEST(Utf8, MalformedBytesBecomeReplacementCharacters) {
   EXPECT_EQ(sanitizeUtf8("\uFFFD ok"), "\uFFFD ok");
 }
 
+TEST(Utf8, Validation) {
+  for (const char* valid : {"", "plain ascii text longer than eight", "食べる", "\u00E9", "𠮟る", "\uFFFD", "\U0010FFFF",
+                            "\uD7FF", "\uE000"}) {
+    EXPECT_TRUE(isValidUtf8(valid)) << valid;
+  }
+  for (const char* invalid : {"\x80", "abcdefgh\xC3", "\xC0\x80", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                              "\xF5\x80\x80\x80", "\xE3\x81", "\xE3\x81\x41", "\xFF"}) {
+    EXPECT_FALSE(isValidUtf8(invalid)) << invalid;
+  }
+}
+
 }  // namespace
 }  // namespace veltori

@@ -39,7 +39,11 @@ struct DictionaryStore {
   std::string wordText;   // the word file as decoded UTF-8
   std::string kanjiText;  // the kanji file as decoded UTF-8
   std::vector<ByteSpan> entrySpans;  // within wordText, per entry index
+  // What the records' views and spans point into.
   std::deque<std::string> unescaped;  // decoded strings that were written with escapes
+  std::vector<std::string_view> textPool;
+  std::vector<Sense> sensePool;
+  std::vector<ExampleSentence> examplePool;
 };
 
 // Store and index are built and published together; readers never see one without the other.
