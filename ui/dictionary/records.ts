@@ -1,0 +1,36 @@
+// The records of the two data files, as the engine hands them over.
+
+export interface Sense {
+  p: string[];
+  c: (string | null)[];
+  e: string[];
+  m: string[];
+}
+
+export interface ExampleSentence {
+  j: string;
+  z: string;
+  s: string;
+}
+
+export interface DictionaryEntry {
+  i: number;
+  k: string[];
+  r: string[];
+  s: Sense[];
+  w: number;
+  t?: string;
+  x?: ExampleSentence[];
+}
+
+export interface KanjiRecord {
+  c: string;
+  on: string[];
+  kun: string[];
+  m: string[];
+  s: number;
+  rad: number;
+  g?: number;
+  j?: number;
+  f?: number;
+}

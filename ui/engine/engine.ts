@@ -1,0 +1,104 @@
+// The WebAssembly engine and typed wrappers over its bindings. The engine owns
+// store, index, search and every text function; this module only carries calls.
+import wasmUrl from '../../engine/wasm/dist/veltori-engine.wasm?url';
+
+export interface SearchHit {
+  idx: number;
+  score: number;
+}
+
+export interface ConjugationRow {
+  name: string;
+  forms: string[];
+}
+
+export interface StoreInfo {
+  entries: number;
+  kanji: number;
+  src: string;
+  updated: string;
+  kanjiSrc: string;
+}
+
+export interface VeltoriEngine {
+  HEAPU8: Uint8Array;
+  stagingBuffer(kind: 0 | 1, size: number): number;
+  loadStaged(): string;
+  search(query: string): { idx: Int32Array; score: Float64Array };
+  entryJson(idx: number): string;
+  kanjiJson(character: string): string;
+  indexOfEntryId(id: number): number;
+  wordOfTheDay(year: number, month: number, day: number): SearchHit | null;
+  storeInfo(): StoreInfo | null;
+  toHiragana(text: string): string;
+  toHalfWidth(text: string): string;
+  toRomaji(text: string): string;
+  foldLongVowels(text: string): string;
+  normalizeQuery(text: string): string;
+  deinflect(text: string): string[];
+  isConjugable(pos: string): boolean;
+  conjugate(word: string, pos: string): ConjugationRow[];
+  cardFaces(idx: number, direction: 'jc' | 'cj'): unknown;
+  buildAnkiCsv(indexes: number[]): string;
+}
+
+let started: Promise<VeltoriEngine> | null = null;
+let ready: VeltoriEngine | null = null;
+
+async function instantiate(wasmBinary?: ArrayBuffer | Uint8Array): Promise<VeltoriEngine> {
+  const [{ default: create }, bytes] = await Promise.all([
+    import('../../engine/wasm/dist/veltori-engine.mjs'),
+    // Bytes fetched by hand: the host's scheme need not satisfy instantiateStreaming's MIME check.
+    wasmBinary ?? fetch(wasmUrl).then((response) => {
+      if (!response.ok) throw new Error(`${wasmUrl}: HTTP ${response.status}`);
+      return response.arrayBuffer();
+    }),
+  ]);
+  ready = (await create({ wasmBinary: bytes })) as VeltoriEngine;
+  return ready;
+}
+
+/** Starts the engine once; later calls share the same instance. */
+export function startEngine(wasmBinary?: ArrayBuffer | Uint8Array): Promise<VeltoriEngine> {
+  if (!started) {
+    started = instantiate(wasmBinary);
+    started.catch(() => {
+      started = null;
+    });
+  }
+  return started;
+}
+
+/** The engine once started, else null. */
+export function engineOrNull(): VeltoriEngine | null {
+  return ready;
+}
+
+// Views exist only after a successful load, so the engine is there when they call.
+function engine(): VeltoriEngine {
+  if (!ready) throw new Error('engine not started');
+  return ready;
+}
+
+export function search(query: string): SearchHit[] {
+  if (!ready) return [];
+  const { idx, score } = ready.search(query);
+  const hits: SearchHit[] = new Array(idx.length);
+  for (let n = 0; n < idx.length; n++) hits[n] = { idx: idx[n], score: score[n] };
+  return hits;
+}
+
+/** The word of the day for the local calendar date of `now`. */
+export function wordOfTheDay(now: Date = new Date()): SearchHit | null {
+  return ready ? ready.wordOfTheDay(now.getFullYear(), now.getMonth() + 1, now.getDate()) : null;
+}
+
+export const toHiragana = (text: string): string => engine().toHiragana(text);
+export const toHalfWidth = (text: string): string => engine().toHalfWidth(text);
+export const toRomaji = (text: string): string => engine().toRomaji(text);
+export const foldLongVowels = (text: string): string => engine().foldLongVowels(text);
+export const normalizeQuery = (text: string): string => engine().normalizeQuery(text);
+export const deinflect = (text: string): string[] => engine().deinflect(text);
+export const isConjugable = (pos: string): boolean => engine().isConjugable(pos);
+export const conjugate = (word: string, pos: string): ConjugationRow[] => engine().conjugate(word, pos);
+export const buildAnkiCsv = (indexes: number[]): string => engine().buildAnkiCsv(indexes);

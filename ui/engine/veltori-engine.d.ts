@@ -1,0 +1,5 @@
+// The emscripten loader of the WebAssembly engine (built into engine/wasm/dist).
+declare module '*/veltori-engine.mjs' {
+  const createVeltoriEngine: (options: { wasmBinary: ArrayBuffer | Uint8Array }) => Promise<unknown>;
+  export default createVeltoriEngine;
+}

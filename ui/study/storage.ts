@@ -1,0 +1,67 @@
+// The web view's persistent key-value storage: every key, its form and its fallbacks.
+
+export const FAVS_KEY = 'tavro.favs.v1';
+export const HISTORY_KEY = 'tavro.history.v1';
+export const THEME_KEY = 'tavro.theme.v1';
+export const SRS_KEY = 'tavro.srs.v1';
+export const DEVICE_KEY = 'tavro.device.app.v1';
+export const EMAIL_KEY = 'tavro.account.email.v1';
+
+export const HISTORY_LIMIT = 30;
+
+const isObject = (v: unknown): boolean => typeof v === 'object' && v !== null && !Array.isArray(v);
+
+// What a stored value must look like to be used; anything else reads as the default.
+const FORMS: Record<string, (value: unknown) => boolean> = {
+  [FAVS_KEY]: (v) => Array.isArray(v) && v.every((id) => Number.isInteger(id)),
+  [HISTORY_KEY]: (v) => Array.isArray(v) && v.every((text) => typeof text === 'string'),
+  [THEME_KEY]: (v) => typeof v === 'string',
+  [SRS_KEY]: isObject,
+};
+
+function sameKind(value: unknown, fallback: unknown): boolean {
+  if (Array.isArray(fallback)) return Array.isArray(value);
+  if (isObject(fallback)) return isObject(value);
+  return typeof value === typeof fallback;
+}
+
+export function readStored<T>(key: string, fallback: T): T {
+  let text: string | null;
+  try {
+    text = localStorage.getItem(key);
+  } catch {
+    return fallback;
+  }
+  if (!text) return fallback;
+  let value: unknown;
+  try {
+    value = JSON.parse(text);
+  } catch {
+    return fallback;
+  }
+  const fits = FORMS[key] ?? ((v: unknown) => sameKind(v, fallback));
+  return fits(value) ? (value as T) : fallback;
+}
+
+export function writeStored(key: string, value: unknown): void {
+  try {
+    localStorage.setItem(key, JSON.stringify(value));
+  } catch {
+    // Full or unavailable storage: the in-memory value goes on alone.
+  }
+}
+
+/** The device id, created and stored on first use; a failure to store it is the caller's. */
+export function deviceId(): string {
+  let stored: string | null = null;
+  try {
+    stored = localStorage.getItem(DEVICE_KEY);
+  } catch {
+    stored = null;
+  }
+  if (stored) return stored;
+  const random = Math.floor(Math.random() * 36 ** 8).toString(36);
+  const id = `dev-app-${random}${Date.now().toString(36)}`;
+  localStorage.setItem(DEVICE_KEY, id);
+  return id;
+}

@@ -1,0 +1,231 @@
+import { useEffect, useState } from 'preact/hooks';
+import { currentStore, loadDictionary } from '../dictionary/load';
+import { FavoritesHolder, HistoryHolder, ThemeHolder } from '../study/holders';
+import { sourceNames } from './display';
+import { EntryDetail } from './EntryDetail';
+import { FavoritesPage } from './FavoritesPage';
+import { KanjiCard } from './KanjiCard';
+import { appMeta, TTS_ERROR_EVENT } from './platform';
+import { SearchPage } from './SearchPage';
+import { SettingsPage } from './SettingsPage';
+import { useHolder } from './useHolder';
+
+export type Section = 'search' | 'favs' | 'settings';
+
+export const SECTIONS: readonly { value: Section; icon: string; label: string }[] = [
+  { value: 'search', icon: '🔍', label: '查词' },
+  { value: 'favs', icon: '⭐', label: '收藏' },
+  { value: 'settings', icon: '\u2699\uFE0F', label: '设置' },
+];
+
+export const SPEECH_TOAST_MS = 4000;
+export const FALLBACK_VERSION = 'v1.0.2';
+
+interface Progress {
+  pct: number;
+  label: string;
+}
+
+/** The loading bar's label: the rounded percent after the step's name. */
+export function progressText({ pct, label }: Progress): string {
+  return `${label} ${Math.floor(pct + 0.5)}%`;
+}
+
+export interface AppProps {
+  /** Starts the dictionary load; tests pass their own. */
+  load?: typeof loadDictionary;
+  favorites?: FavoritesHolder;
+}
+
+export function App({ load = loadDictionary, favorites }: AppProps) {
+  const [favHolder] = useState(() => favorites ?? new FavoritesHolder());
+  const [historyHolder] = useState(() => new HistoryHolder());
+  const [themeHolder] = useState(() => new ThemeHolder());
+  const fav = useHolder(favHolder);
+  const hist = useHolder(historyHolder);
+  const theme = useHolder(themeHolder);
+
+  const [section, setSection] = useState<Section>('search');
+  const [progress, setProgress] = useState<Progress | null>({ pct: 0, label: '准备中' });
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const [openIdx, setOpenIdx] = useState<number | null>(null);
+  const [openKanji, setOpenKanji] = useState<string | null>(null);
+  const [query, setQuery] = useState('');
+  const [version, setVersion] = useState(FALLBACK_VERSION);
+  const [speechError, setSpeechError] = useState('');
+
+  useEffect(() => () => themeHolder.dispose(), [themeHolder]);
+
+  useEffect(() => {
+    const timers: number[] = [];
+    const onError = (event: Event) => {
+      const detail = (event as CustomEvent).detail;
+      setSpeechError(detail ? String(detail) : '朗读失败');
+      // Not reset by later events: the earliest timer clears the toast.
+      timers.push(window.setTimeout(() => setSpeechError(''), SPEECH_TOAST_MS));
+    };
+    window.addEventListener(TTS_ERROR_EVENT, onError);
+    return () => {
+      window.removeEventListener(TTS_ERROR_EVENT, onError);
+      timers.forEach((t) => clearTimeout(t));
+    };
+  }, []);
+
+  useEffect(() => {
+    let live = true;
+    appMeta().then((meta) => {
+      if (live && meta) setVersion(`v${meta.version}`);
+    });
+    load((pct, label) => {
+      if (live) setProgress({ pct, label });
+    }).then(
+      () => {
+        if (!live) return;
+        setProgress(null);
+      },
+      (error: unknown) => {
+        if (!live) return;
+        setLoadError(error instanceof Error ? error.message : String(error));
+        setProgress(null);
+      },
+    );
+    return () => {
+      live = false;
+    };
+  }, [load]);
+
+  useEffect(() => {
+    if (!progress && !loadError) {
+      // The frame is on screen at the next paint.
+      requestAnimationFrame(() => performance.mark('veltori:frame'));
+    }
+  }, [progress, loadError]);
+
+  const openEntry = (idx: number, text: string) => {
+    historyHolder.push(text);
+    if (idx >= 0) setOpenIdx(idx);
+  };
+
+  if (loadError !== null) {
+    return (
+      <div class="load-screen">
+        <div class="logo">栞</div>
+        <div class="load-title">数据加载失败</div>
+        <div class="load-label">{loadError}</div>
+      </div>
+    );
+  }
+  if (progress) {
+    return (
+      <div class="load-screen">
+        <div class="logo">栞</div>
+        <div class="load-title">Veltori</div>
+        <div class="bar">
+          <div class="bar-fill" style={{ width: `${Math.max(4, progress.pct)}%` }} />
+        </div>
+        <div class="load-label">{progressText(progress)}</div>
+      </div>
+    );
+  }
+
+  const store = currentStore();
+  const kanjiRecord = openKanji ? (store?.kanji(openKanji) ?? null) : null;
+  let page;
+  if (section === 'search') {
+    page = (
+      <SearchPage
+        query={query}
+        setQuery={setQuery}
+        onOpen={(idx) => openEntry(idx, query)}
+        onOpenKanji={setOpenKanji}
+        history={hist.history}
+        onRemoveHistory={(text) => historyHolder.remove(text)}
+        favs={fav.favs}
+        onToggleFav={(id) => favHolder.toggle(id)}
+      />
+    );
+  } else if (section === 'favs') {
+    page = (
+      <FavoritesPage
+        favs={fav.favs}
+        onClear={() => favHolder.clear()}
+        onToggleFav={(id) => favHolder.toggle(id)}
+        onOpen={(idx) => openEntry(idx, '')}
+        onAdopt={(ids) => favHolder.adopt(ids)}
+      />
+    );
+  } else {
+    page = (
+      <SettingsPage
+        historyCount={hist.history.length}
+        favCount={fav.favs.length}
+        onClearHistory={() => historyHolder.clear()}
+        onClearFavs={() => favHolder.clear()}
+        theme={theme.theme}
+        setTheme={(choice) => themeHolder.setTheme(choice)}
+      />
+    );
+  }
+
+  return (
+    <div class="app">
+      <aside class="sidebar">
+        <div class="brand">
+          <span class="brand-logo">栞</span>
+          <span class="brand-name">Veltori</span>
+        </div>
+        <nav class="side-nav">
+          {SECTIONS.map((s) => (
+            <button key={s.value} class={`side-item${section === s.value ? ' on' : ''}`} onClick={() => setSection(s.value)}>
+              <span class="side-ico">{s.icon}</span>
+              {s.label}
+            </button>
+          ))}
+        </nav>
+        <div class="side-foot">
+          <span class="side-ver">{version}</span>
+          <span class="side-src">{sourceNames(store?.meta.src ?? '', store?.meta.kanjiSrc ?? '')}</span>
+        </div>
+      </aside>
+      <main class="main">{page}</main>
+      <nav class="bottom-nav">
+        {SECTIONS.map((s) => (
+          <button key={s.value} class={`bn-item${section === s.value ? ' on' : ''}`} onClick={() => setSection(s.value)}>
+            <span class="bn-ico">{s.icon}</span>
+            <span class="bn-label">{s.label}</span>
+          </button>
+        ))}
+      </nav>
+      {speechError && (
+        <div class="toast" style={{ zIndex: 90 }}>
+          {speechError}
+        </div>
+      )}
+      {openIdx !== null && (
+        <EntryDetail
+          idx={openIdx}
+          isFav={(id) => fav.isFav(id)}
+          onToggleFav={(id) => favHolder.toggle(id)}
+          onClose={() => setOpenIdx(null)}
+          onOpenKanji={setOpenKanji}
+        />
+      )}
+      {openKanji !== null && (
+        <div class="overlay" onClick={() => setOpenKanji(null)}>
+          <div class="overlay-card" onClick={(e) => e.stopPropagation()}>
+            <button class="icon-btn overlay-close" onClick={() => setOpenKanji(null)}>
+              ✕
+            </button>
+            {kanjiRecord ? (
+              <KanjiCard k={kanjiRecord} full />
+            ) : (
+              <div class="empty">
+                <p>未收录汉字「{openKanji}」</p>
+              </div>
+            )}
+          </div>
+        </div>
+      )}
+    </div>
+  );
+}

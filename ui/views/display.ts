@@ -1,0 +1,82 @@
+// Pure display helpers shared by the result line, the entry detail and the frame.
+import { toHiragana, toRomaji } from '../engine/engine';
+import type { DictionaryEntry } from '../dictionary/records';
+import { POS_LABELS, tagLabel } from './labels';
+
+export const GLOSS_SEP = '；';
+
+export function headword(entry: DictionaryEntry): string {
+  return entry.k[0] ?? entry.r[0] ?? '';
+}
+
+const joinGloss = (items: (string | null)[], sep: string): string => items.map((g) => g ?? '').join(sep);
+
+export function primaryGloss(entry: DictionaryEntry): string {
+  for (const sense of entry.s) {
+    if (sense.c.length > 0) return joinGloss(sense.c, GLOSS_SEP);
+    if (sense.e.length > 0) return sense.e.join(GLOSS_SEP);
+  }
+  return '';
+}
+
+export function romajiOf(reading: string): string {
+  return toRomaji(toHiragana(reading));
+}
+
+/** The plain-text summary the detail view copies. */
+export function buildCopyText(entry: DictionaryEntry): string {
+  let first = headword(entry);
+  if (entry.r.length > 0) first += `\u3000${entry.r.join('・')}`;
+  const lines = [first];
+  entry.s.forEach((sense, n) => {
+    const zh = joinGloss(sense.c, GLOSS_SEP);
+    let line = `${n + 1}. ${zh !== '' ? zh : sense.e.join('; ')}`;
+    if (sense.p.length > 0) line += `\u3000[${sense.p.map((p) => tagLabel(p, POS_LABELS)).join(', ')}]`;
+    lines.push(line);
+  });
+  return lines.join('\n');
+}
+
+export const KANJI_LIMIT = 8;
+
+const isIdeograph = (code: number): boolean =>
+  (code >= 0x3400 && code <= 0x9fff) || (code >= 0xf900 && code <= 0xfaff);
+
+/** The distinct ideographs of the written forms, first appearance first, at most 8. */
+export function entryKanji(entry: DictionaryEntry): string[] {
+  const found: string[] = [];
+  for (const form of entry.k) {
+    for (const ch of form) {
+      if (found.length >= KANJI_LIMIT) return found;
+      if (ch.length === 1 && isIdeograph(ch.charCodeAt(0)) && !found.includes(ch)) found.push(ch);
+    }
+  }
+  return found;
+}
+
+// Credits come from the data files' own attribution lines, so they stay true for the data shipped.
+const PARENS = /\s*[（(][^）)]*[）)]/g;
+const NAME = /[A-Za-z][\w./-]*[\w]/;
+
+/** Short source names for the sidebar: the first Latin name of each attribution, e.g. "JMdict/EDICT · KANJIDIC2". */
+export function sourceNames(...srcs: string[]): string {
+  const names: string[] = [];
+  for (const src of srcs) {
+    for (const part of src.replace(PARENS, '').split(/[;；]/)) {
+      const name = NAME.exec(part)?.[0];
+      if (name && !names.includes(name)) names.push(name);
+    }
+  }
+  return names.join(' · ');
+}
+
+/** The share-alike licences named in the attribution lines, e.g. "CC BY-SA 3.0". */
+export function shareAlikeLicences(...srcs: string[]): string[] {
+  const found: string[] = [];
+  for (const src of srcs) {
+    for (const match of src.matchAll(/CC BY-SA \d(?:\.\d)?/g)) {
+      if (!found.includes(match[0])) found.push(match[0]);
+    }
+  }
+  return found;
+}

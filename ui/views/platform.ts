@@ -1,0 +1,95 @@
+// The platform services views use: speech, clipboard and the desktop host.
+
+export const TTS_ERROR_EVENT = 'tavro-tts-error';
+
+export interface AppMeta {
+  os: string;
+  arch: string;
+  version: string;
+}
+
+let cachedVoice: SpeechSynthesisVoice | null = null;
+let watchingVoices = false;
+
+function synth(): SpeechSynthesis | null {
+  return typeof window !== 'undefined' && 'speechSynthesis' in window ? window.speechSynthesis : null;
+}
+
+function announce(message: string): void {
+  try {
+    window.dispatchEvent(new CustomEvent(TTS_ERROR_EVENT, { detail: message }));
+  } catch {
+    // Nobody to tell.
+  }
+}
+
+export function ttsReady(): boolean {
+  return synth() !== null;
+}
+
+/** The first voice whose language tag starts with "ja", cached until the voice list changes. */
+export function jaVoice(): SpeechSynthesisVoice | null {
+  const speech = synth();
+  if (!speech) return null;
+  if (!watchingVoices) {
+    watchingVoices = true;
+    try {
+      // Voice lists often arrive after the first call.
+      speech.addEventListener('voiceschanged', () => {
+        cachedVoice = null;
+        jaVoice();
+      });
+    } catch {
+      // No change notices: the current list is all there is.
+    }
+  }
+  if (cachedVoice) return cachedVoice;
+  const voice = speech.getVoices().find((v) => v.lang.toLowerCase().startsWith('ja')) ?? null;
+  if (voice) cachedVoice = voice;
+  return voice;
+}
+
+export function speak(text: string): void {
+  const speech = synth();
+  if (!speech || !text) {
+    announce('当前浏览器不支持语音朗读');
+    return;
+  }
+  try {
+    speech.cancel();
+    if (speech.paused) speech.resume();
+    const utterance = new SpeechSynthesisUtterance(text);
+    const voice = jaVoice();
+    if (voice) utterance.voice = voice;
+    utterance.lang = 'ja-JP';
+    utterance.rate = 0.9;
+    utterance.onerror = () => announce('朗读失败：未检测到日语语音（Windows：设置→时间和语言→添加日本语并勾选语音）');
+    speech.speak(utterance);
+  } catch (error) {
+    announce('朗读失败');
+    console.warn('speak error', error);
+  }
+}
+
+export async function copyText(text: string): Promise<boolean> {
+  try {
+    await navigator.clipboard.writeText(text);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+export function inDesktopHost(): boolean {
+  return typeof window !== 'undefined' && !!window.__VELTORI__;
+}
+
+export async function appMeta(): Promise<AppMeta | null> {
+  if (!inDesktopHost()) return null;
+  try {
+    const { invoke } = await import('./hostCall');
+    return await invoke<AppMeta>('app_meta');
+  } catch {
+    return null;
+  }
+}
