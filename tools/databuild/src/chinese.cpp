@@ -61,6 +61,14 @@ bool isJoke(std::string_view lowerPiece) {
   return false;
 }
 
+// Definitions of a use that is not today's mainland one.
+bool isDated(std::string_view lowerPiece) {
+  for (std::string_view p : {"ancient", "(old)", "archaic", "(literary)", "classical", "japanese", "(in japan",
+                             "(tw)", "taiwan", "(dialect)", "cantonese", "(old usage)", "obsolete"})
+    if (contains(lowerPiece, p)) return true;
+  return false;
+}
+
 int markerPenalty(std::string_view lowerPiece) {
   int penalty = 0;
   for (std::string_view p : {"(old)", "(archaic)", "(dialect)", "(literary)", "(classical)", "(old usage)",
@@ -124,6 +132,20 @@ std::set<std::string> contentWords(std::string_view text) {
     out.insert(stem(w));
   }
   return out;
+}
+
+// Every word but articles and the like, stemmed.
+std::set<std::string> allStems(std::string_view text) {
+  std::set<std::string> out;
+  for (auto& w : englishWords(text)) out.insert(stem(w));
+  return out;
+}
+
+// Several content words in any order: "parabolic antenna(e)", "towns and villages".
+std::string stemKey(const std::set<std::string>& words) {
+  std::string key = "+";
+  for (auto& w : words) key += w + "+";
+  return key;
 }
 
 std::string_view lastCharOf(std::string_view s) {
@@ -257,9 +279,16 @@ ChineseGlosser::ChineseGlosser(std::vector<CedictEntry> cedict, std::unordered_m
             words.size() == 1 && words.begin()->size() >= 5 && englishWords(full).size() <= 2 &&
             ideographsOf(e.simp).size() >= 2)
           byStem_[*words.begin()].push_back(Match{n, d, true, penalty});
-        std::size_t comma = full.find(',');
-        if (e.capitalised && comma != std::string::npos && comma > 0)  // "canberra, capital of australia"
-          byDefinition_[full.substr(0, comma)].push_back(Match{n, d, true, penalty});
+        if (auto all = allStems(full); all.size() >= 2 && all.size() <= 4)
+          byStem_[stemKey(all)].push_back(Match{n, d, true, penalty});
+        std::size_t comma = full.find(", ");
+        if (comma != std::string::npos && comma > 0 && full.find('(') == std::string::npos) {
+          // "canberra, capital of australia", "cemetery, graveyard"
+          for (auto seg : split(full, ',')) {
+            std::string segment = normaliseEnglish(seg);
+            if (!segment.empty() && segment != full) byDefinition_[segment].push_back(Match{n, d, true, penalty});
+          }
+        }
       }
     }
   }
@@ -312,13 +341,18 @@ std::vector<Candidate> ChineseGlosser::candidates(const std::vector<std::string>
       if (it == byHeadword_.end()) continue;
       for (int n : it->second) {
         const CedictEntry& e = cedict_[static_cast<std::size_t>(n)];
-        int shared = 0;
+        int shared = 0, sharedPlain = 0;
         for (auto& d : e.defs) {
           std::string ld = normaliseEnglish(d);
           if (isReference(ld) || isJoke(ld)) continue;
-          for (auto& w : contentWords(ld)) shared += senseWords.count(w) > 0;
+          int here = 0;
+          for (auto& w : contentWords(ld)) here += senseWords.count(w) > 0;
+          shared += here;
+          if (!isDated(ld)) sharedPlain += here;
         }
-        if (shared > 0) offer(simp, 100.0 + shared - formNo, -1, true);
+        // A sense Chinese gives the word only in old or foreign use ranks after the pivot.
+        if (sharedPlain > 0) offer(simp, 100.0 + sharedPlain - formNo, -1, true);
+        else if (shared > 0) offer(simp, 5.0 + shared - formNo, -1, true);
       }
     }
   }
@@ -381,7 +415,7 @@ std::vector<Candidate> ChineseGlosser::candidates(const std::vector<std::string>
       if (it == byDefinition_.end()) continue;
       for (const Match& m : it->second) {
         const CedictEntry& e = cedict_[static_cast<std::size_t>(m.entry)];
-        double score = 10.0 - 2.0 * std::min(i, 3) - 1.2 * std::min(m.defPos, 5) - key.cost - (m.cut ? 2.0 : 0.0) -
+        double score = 10.0 - 2.0 * std::min(i, 3) - 0.6 * std::min(m.defPos, 6) - key.cost - (m.cut ? 2.0 : 0.0) -
                        m.penalty;
         if (verbal && e.nounWithMeasure) score -= 4;
         if (e.capitalised) score -= 1;
@@ -404,9 +438,14 @@ std::vector<Candidate> ChineseGlosser::candidates(const std::vector<std::string>
     for (int i = 0; i < static_cast<int>(sense.e.size()); ++i) {
       std::string_view raw = dropLeadingParens(sense.e[static_cast<std::size_t>(i)]);
       std::string cut = cutAtParen(raw);
-      auto words = contentWords(cut.empty() ? normaliseEnglish(raw) : cut);
-      if (words.size() != 1) continue;
-      auto it = byStem_.find(*words.begin());
+      std::string text = cut.empty() ? normaliseEnglish(raw) : cut;
+      auto words = contentWords(text);
+      auto all = allStems(text);
+      std::string key;
+      if (all.size() >= 2 && all.size() <= 4) key = stemKey(all);
+      else if (words.size() == 1 && all.size() == 1) key = *words.begin();
+      else continue;
+      auto it = byStem_.find(key);
       if (it == byStem_.end()) continue;
       for (const Match& m : it->second) {
         const CedictEntry& e = cedict_[static_cast<std::size_t>(m.entry)];
