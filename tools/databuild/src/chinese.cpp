@@ -257,8 +257,13 @@ std::string OpenCcSimplifier::operator()(std::string_view text) const {
 ChineseGlosser::ChineseGlosser(std::vector<CedictEntry> cedict, std::unordered_map<std::string, long> freq,
                                Simplifier simplify)
     : cedict_(std::move(cedict)), freq_(std::move(freq)), simplify_(std::move(simplify)) {
+  defWords_.resize(cedict_.size());
   for (int n = 0; n < static_cast<int>(cedict_.size()); ++n) {
     const CedictEntry& e = cedict_[static_cast<std::size_t>(n)];
+    std::set<std::string> words;
+    for (auto& d : e.defs)
+      for (auto& w : contentWords(normaliseEnglish(d))) words.insert(w);
+    defWords_[static_cast<std::size_t>(n)].assign(words.begin(), words.end());
     byHeadword_[e.simp].push_back(n);
     if (e.trad != e.simp) byHeadword_[e.trad].push_back(n);
     if (!allIdeographs(e.simp)) continue;
@@ -359,6 +364,13 @@ std::vector<Candidate> ChineseGlosser::candidates(const std::vector<std::string>
 
   std::vector<char32_t> formChars;
   if (!writtenForms.empty()) formChars = ideographsOf(simplify_(writtenForms[0]));
+  auto contextOverlap = [&](int entry, const std::set<std::string>& words, const std::string& key) {
+    auto keyWords = contentWords(key);
+    const auto& defWords = defWords_[static_cast<std::size_t>(entry)];
+    int n = 0;
+    for (auto& w : words) n += !keyWords.count(w) && std::binary_search(defWords.begin(), defWords.end(), w);
+    return static_cast<double>(n);
+  };
 
   // An i-adjective's kanji stem (熱い: 热) when Chinese uses it in the same sense.
   if (!writtenForms.empty() && hasPos([](const std::string& p) { return p == "adj-i"; })) {
@@ -421,12 +433,15 @@ std::vector<Candidate> ChineseGlosser::candidates(const std::vector<std::string>
         if (e.capitalised) score -= 1;
         auto f = freq_.find(e.simp);
         score += f == freq_.end() ? -3.0 : 1.0 * std::log10(static_cast<double>(f->second) + 1.0);
-        if (!formChars.empty()) {  // sharing characters with the Japanese word is a strong hint
-          auto cand = ideographsOf(e.simp);
-          int shared = 0;
-          for (char32_t ch : cand) shared += std::find(formChars.begin(), formChars.end(), ch) != formChars.end();
-          score += (verbal ? 0.5 : 2.0) * shared / static_cast<double>(cand.size());
-        }
+        auto cand = ideographsOf(e.simp);
+        int sharedChars = 0;
+        for (char32_t ch : cand) sharedChars += std::find(formChars.begin(), formChars.end(), ch) != formChars.end();
+        // Sharing characters with the Japanese word is a strong hint.
+        score += (verbal ? 0.5 : 2.0) * sharedChars / static_cast<double>(cand.size());
+        // A lone character is often a literary or bound sense of a common one.
+        if (cand.size() == 1 && sharedChars == 0 && formChars.size() != 1) score -= 1.5;
+        // The sense's other words in the Chinese entry's definitions confirm the meaning.
+        score += std::min(2.0, 0.7 * contextOverlap(m.entry, senseWords, key.text));
         offer(e.simp, score, i, false);
       }
     }

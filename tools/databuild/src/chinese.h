@@ -88,7 +88,8 @@ class ChineseGlosser {
   Simplifier simplify_;
   std::unordered_map<std::string, std::vector<Match>> byDefinition_;
   std::unordered_map<std::string, std::vector<Match>> byStem_;     // one-word definitions by stem
-  std::unordered_map<std::string, std::vector<int>> byHeadword_;  // simplified and traditional
+  std::unordered_map<std::string, std::vector<int>> byHeadword_;
+  std::vector<std::vector<std::string>> defWords_;  // sorted content-word stems per entry  // simplified and traditional
 };
 
 }  // namespace databuild

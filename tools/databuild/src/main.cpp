@@ -64,14 +64,21 @@ struct Report {
   }
 
   void kanjiStats(const std::vector<databuild::KanjiRec>& recs, std::size_t bytes) {
+    std::map<std::string, int> combos;
     std::size_t g = 0, j = 0, f = 0;
     for (auto& r : recs) {
       g += r.g.has_value();
       j += r.j.has_value();
       f += r.f.has_value();
+      std::string keys = "c,on,kun,m,s,rad";
+      if (r.g) keys += ",g";
+      if (r.j) keys += ",j";
+      if (r.f) keys += ",f";
+      ++combos[keys];
     }
     line("kanji file: " + std::to_string(recs.size()) + " records (g in " + std::to_string(g) + ", j in " +
          std::to_string(j) + ", f in " + std::to_string(f) + "), " + std::to_string(bytes) + " bytes");
+    for (auto& [keys, n] : combos) line("  records with keys " + keys + ": " + std::to_string(n));
   }
 };
 
