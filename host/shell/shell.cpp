@@ -279,6 +279,8 @@ struct ShellBuilder::Impl {
 #endif
     webkit_web_context_register_uri_scheme(context, std::string(kAppScheme).c_str(), onSchemeRequest, this,
                                            nullptr);
+    // One page that never navigates: no back-forward or page cache to keep.
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     g_signal_connect(context, "download-started", G_CALLBACK(onDownloadStarted), nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAppScheme).c_str());
