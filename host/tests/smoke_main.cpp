@@ -140,6 +140,16 @@ for (const [key, size] of assets) {
                     type: response.headers.get("content-type"), got: body.byteLength,
                     origin: response.headers.get("access-control-allow-origin") });
 }
+// The biggest asset read as a stream: it should arrive in several chunks.
+const [bigKey, bigSize] = assets.reduce((a, b) => (b[1] > a[1] ? b : a));
+const reader = (await fetch("." + bigKey)).body.getReader();
+out.stream = { key: bigKey, size: bigSize, chunks: 0, bytes: 0 };
+for (;;) {
+  const { done, value } = await reader.read();
+  if (done) break;
+  out.stream.chunks++;
+  out.stream.bytes += value.length;
+}
 const missing = await fetch("./data/not-there.json");
 out.missing = `${missing.status} ${missing.headers.get("content-type")}`;
 out.storedBefore = localStorage.getItem("veltori.smoke");
@@ -256,6 +266,10 @@ int main() {
           a.Accept(writer);
           check(good, "asset " + key + " served whole with its headers", buffer.GetString());
         }
+        const auto& stream = doc["stream"];
+        const std::uint64_t size = stream["size"].GetUint64();
+        check(stream["bytes"].GetUint64() == size && (size < 1000000 || stream["chunks"].GetInt() > 1),
+              std::string("largest asset streamed in chunks: ") + stream["key"].GetString(), json("stream"));
         check(str("missing") == "200 text/html", "absent data file gives the entry page", str("missing"));
         std::printf("storage: before=%s wrote=%s\n", str("storedBefore").c_str(), token.c_str());
       } else if (ok) {
