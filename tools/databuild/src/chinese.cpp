@@ -118,7 +118,7 @@ std::string stem(std::string w) {
   for (std::string_view suffix : {"izations", "isations", "ization", "isation", "ations", "ation", "itions", "ition",
                                   "ions", "ion", "ments", "ment", "ings", "ing", "ness", "ities", "ity", "ies", "ied",
                                   "ial", "ive", "ated", "ates", "ate", "izes", "ize", "ises", "ise", "ics", "ic", "ed",
-                                  "es", "er", "ers", "ly", "al", "s", "y", "e"}) {
+                                  "es", "er", "ers", "ly", "al", "is", "s", "y", "e"}) {
     if (w.size() >= suffix.size() + 3 && endsWith(w, suffix) && suffix.size() > best.size()) best = suffix;
   }
   w.resize(w.size() - best.size());
@@ -138,6 +138,13 @@ std::set<std::string> contentWords(std::string_view text) {
 std::set<std::string> allStems(std::string_view text) {
   std::set<std::string> out;
   for (auto& w : englishWords(text)) out.insert(stem(w));
+  return out;
+}
+
+std::string withoutBrackets(std::string_view s) {
+  std::string out;
+  for (char ch : s)
+    if (ch != '(' && ch != ')') out += ch;
   return out;
 }
 
@@ -346,10 +353,13 @@ std::vector<Candidate> ChineseGlosser::candidates(const std::vector<std::string>
       if (it == byHeadword_.end()) continue;
       for (int n : it->second) {
         const CedictEntry& e = cedict_[static_cast<std::size_t>(n)];
-        int shared = 0, sharedPlain = 0;
+        int shared = 0, sharedPlain = 0, pieceNo = 0;
+        bool single = ideographsOf(simp).size() == 1;
         for (auto& d : e.defs) {
           std::string ld = normaliseEnglish(d);
           if (isReference(ld) || isJoke(ld)) continue;
+          // A lone character counts only in its leading, non-classifier senses (本: not "book").
+          if (single && (++pieceNo > 3 || startsWith(ld, "classifier"))) continue;
           int here = 0;
           for (auto& w : contentWords(ld)) here += senseWords.count(w) > 0;
           shared += here;
@@ -403,6 +413,9 @@ std::vector<Candidate> ChineseGlosser::candidates(const std::vector<std::string>
     };
     std::vector<Key> keys = {{full, 0}};
     if (!cut.empty() && cut != full) keys.push_back({cut, 1});
+    // The parenthesis read as part of the gloss: "to move (house)" as "to move house".
+    std::string unbracketed = normaliseEnglish(withoutBrackets(sense.e[static_cast<std::size_t>(i)]));
+    if (unbracketed != full && !unbracketed.empty()) keys.push_back({unbracketed, 0.5});
     if (takesSuru && !startsWith(full, "to ")) {
       keys.push_back({"to " + full, 0.5});
       if (!cut.empty() && cut != full) keys.push_back({"to " + cut, 1.5});
