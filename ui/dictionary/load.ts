@@ -117,6 +117,7 @@ export async function loadDictionary(onProgress?: ProgressCallback): Promise<Dic
   performance.mark('veltori:downloaded');
   stage(engine, 0, wordBody);
   stage(engine, 1, kanjiBody);
+  performance.mark('veltori:staged');
   const error = engine.loadStaged();
   if (error) throw new Error(error);
   const next = makeStore(engine);

@@ -1,0 +1,118 @@
+// Measures, never asserts: start-up split (download excluded), in-page search
+// times over the engine benchmark's query mix against the native benchmark, and
+// the longest main-thread task while typing. Writes test-results/perf.json.
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { REPO, RESULTS, startBrowser } from './browser.mjs';
+
+const QUERIES = ['taberu', 'tokyo', 'k', 'a', 'shi', 'たべる', 'かって', '食べる', '日本', 'たべました', '食べました',
+  'しずかじゃない', 'いかない', '学习', '跑步', 'eat', 'delicious', 'hot water', 'ｔａｂｅｒｕ', 'の', 'e'];
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+mkdirSync(RESULTS, { recursive: true });
+const env = await startBrowser();
+const out = { startup: [], search: {}, typing: {} };
+try {
+  for (let run = 0; run < 5; run++) {
+    const ctx = await env.browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const page = await ctx.newPage();
+    await page.goto(`${env.url}/`);
+    await page.waitForSelector('.app');
+    await page.waitForFunction(() => performance.getEntriesByName('veltori:frame').length > 0);
+    out.startup.push(
+      await page.evaluate(() => {
+        const at = (name) => performance.getEntriesByName(name)[0].startTime;
+        return {
+          downloaded: at('veltori:downloaded'),
+          stage: at('veltori:staged') - at('veltori:downloaded'),
+          parseIndex: at('veltori:indexed') - at('veltori:staged'),
+          firstRender: at('veltori:frame') - at('veltori:indexed'),
+          frame: at('veltori:frame'),
+        };
+      }),
+    );
+    if (run === 0) {
+      // Typing at a brisk pace, one key every 90 ms, then a query with many hits.
+      await page.evaluate(() => {
+        window.__long = [];
+        new PerformanceObserver((list) => list.getEntries().forEach((e) => window.__long.push(e.duration))).observe({
+          type: 'longtask',
+        });
+      });
+      await page.click('.search-box input');
+      await page.keyboard.type('tabemashita', { delay: 90 });
+      await page.waitForTimeout(400);
+      await page.fill('.search-box input', '');
+      await page.keyboard.type('a', { delay: 90 });
+      await page.waitForTimeout(400);
+      const long = await page.evaluate(() => window.__long);
+      out.typing = { longTasks: long.length, maxLongTaskMs: long.length ? Math.max(...long) : 0 };
+    }
+    await ctx.close();
+  }
+
+  const page = await env.browser.newPage();
+  await page.goto(`${env.url}/`);
+  out.search = await page.evaluate(async (queries) => {
+    const { default: create } = await import('/bench-engine/veltori-engine.mjs');
+    const wasmBinary = await (await fetch('/bench-engine/veltori-engine.wasm')).arrayBuffer();
+    const engine = await create({ wasmBinary });
+    for (const [kind, path] of [[0, '/data/jmdict-lite.json'], [1, '/data/kanjidic2-lite.json']]) {
+      const bytes = new Uint8Array(await (await fetch(path)).arrayBuffer());
+      engine.HEAPU8.set(bytes, engine.stagingBuffer(kind, bytes.length));
+    }
+    const error = engine.loadStaged();
+    if (error) throw new Error(error);
+    const times = {};
+    for (const q of queries) {
+      for (let n = 0; n < 3; n++) engine.search(q);
+      let calls = 0;
+      const start = performance.now();
+      while (performance.now() - start < 300) {
+        engine.search(q);
+        calls++;
+      }
+      times[q] = { us: ((performance.now() - start) * 1000) / calls, hits: engine.search(q).idx.length };
+    }
+    return times;
+  }, QUERIES);
+  await page.close();
+} finally {
+  await env.close();
+}
+
+const bench = join(REPO, 'build', 'engine', 'bench', 'engine_bench');
+let native = null;
+if (existsSync(bench)) {
+  const json = JSON.parse(
+    execFileSync(bench, ['--benchmark_filter=BM_Search/', '--benchmark_format=json', '--benchmark_min_time=0.2'], {
+      encoding: 'utf8',
+      stdio: ['ignore', 'pipe', 'ignore'],
+    }),
+  );
+  native = Object.fromEntries(json.benchmarks.map((b) => [b.name.replace('BM_Search/', ''), b.real_time]));
+}
+
+const s = (k) => median(out.startup.map((r) => r[k])).toFixed(0);
+console.log(`start-up (median of ${out.startup.length}, ms from navigation): downloaded ${s('downloaded')}, ` +
+  `copy into engine ${s('stage')}, parse+index ${s('parseIndex')}, first render ${s('firstRender')}, frame ${s('frame')}`);
+console.log('query'.padEnd(16), 'in-page µs'.padStart(11), 'native µs'.padStart(10), 'ratio'.padStart(6), 'hits'.padStart(5));
+const ratios = [];
+for (const q of QUERIES) {
+  const page = out.search[q].us;
+  const nat = native?.[q];
+  if (nat) ratios.push(page / nat);
+  console.log(q.padEnd(16), page.toFixed(1).padStart(11), (nat ? nat.toFixed(1) : '-').padStart(10),
+    (nat ? (page / nat).toFixed(2) : '-').padStart(6), String(out.search[q].hits).padStart(5));
+}
+const total = (o) => QUERIES.reduce((sum, q) => sum + o(q), 0);
+if (native) {
+  out.native = native;
+  out.ratioOfTotals = total((q) => out.search[q].us) / total((q) => native[q]);
+  out.medianRatio = median(ratios);
+  console.log(`whole mix: in-page / native = ${out.ratioOfTotals.toFixed(2)}; median ratio ${out.medianRatio.toFixed(2)}`);
+}
+console.log(`typing: ${out.typing.longTasks} long tasks, longest ${out.typing.maxLongTaskMs.toFixed(0)} ms`);
+writeFileSync(join(RESULTS, 'perf.json'), JSON.stringify(out, null, 2));
