@@ -525,9 +525,9 @@ ChineseGlosser::Stats ChineseGlosser::glossEntries(std::vector<Entry>& entries) 
         break;
       }
     }
-    if (e.s[0].c.empty() && !e.k.empty()) {
-      // Last resort: the written form itself, when Chinese uses it as a common word.
-      std::string simp = simplify_(e.k[0]);
+    // Last resort: a written form itself, when Chinese has it as a word.
+    for (std::size_t n = 0; n < e.k.size() && e.s[0].c.empty(); ++n) {
+      std::string simp = simplify_(e.k[n]);
       if (ideographsOf(simp).size() >= 2 && allIdeographs(simp) && (byHeadword_.count(simp) || freq_.count(simp))) {
         e.s[0].c = {simp};
         ++stats.firstSenseFromForm;
