@@ -205,6 +205,8 @@ describe('screenshots', () => {
         await page.click('.overlay-close');
         await page.click('.detail-topbar [title="返回"]');
         await page.locator(width === 'wide' ? '.side-item' : '.bn-item').nth(2).click();
+        await page.mouse.move(0, 0);
+        await page.waitForTimeout(300);
         await shot('settings');
         await ctx.close();
       });

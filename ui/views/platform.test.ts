@@ -1,0 +1,124 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+// The module caches its voice and its subscription, so each test loads it afresh.
+async function platform() {
+  vi.resetModules();
+  return import('./platform');
+}
+
+class FakeUtterance {
+  voice: unknown = null;
+  lang = '';
+  rate = 1;
+  onerror: (() => void) | null = null;
+  constructor(public text: string) {}
+}
+
+function fakeSpeech(voices: { lang: string; name: string }[]) {
+  const listeners: (() => void)[] = [];
+  const speech = {
+    voices,
+    paused: false,
+    spoken: [] as FakeUtterance[],
+    cancel: vi.fn(),
+    resume: vi.fn(),
+    speak: vi.fn((u: FakeUtterance) => speech.spoken.push(u)),
+    getVoices: () => speech.voices,
+    addEventListener: (_: string, fn: () => void) => listeners.push(fn),
+    changeVoices(next: { lang: string; name: string }[]) {
+      speech.voices = next;
+      listeners.forEach((fn) => fn());
+    },
+  };
+  vi.stubGlobal('speechSynthesis', speech);
+  vi.stubGlobal('SpeechSynthesisUtterance', FakeUtterance);
+  return speech;
+}
+
+const announced: string[] = [];
+const onError = (e: Event) => announced.push((e as CustomEvent).detail);
+beforeEach(() => window.addEventListener('tavro-tts-error', onError));
+afterEach(() => {
+  window.removeEventListener('tavro-tts-error', onError);
+  announced.length = 0;
+  vi.unstubAllGlobals();
+  delete window.__VELTORI__;
+});
+
+describe('speak', () => {
+  it('speaks Japanese at 0.9, cancelling what was playing', async () => {
+    const speech = fakeSpeech([{ lang: 'en-US', name: 'en' }, { lang: 'JA-jp', name: 'ja' }]);
+    const { speak } = await platform();
+    speak('食べる');
+    speak('たべる');
+    expect(speech.cancel).toHaveBeenCalledTimes(2);
+    expect(speech.spoken.map((u) => [u.text, u.lang, u.rate, (u.voice as { name: string }).name])).toEqual([
+      ['食べる', 'ja-JP', 0.9, 'ja'],
+      ['たべる', 'ja-JP', 0.9, 'ja'],
+    ]);
+  });
+
+  it('picks up a voice list that arrives late', async () => {
+    const speech = fakeSpeech([]);
+    const { speak } = await platform();
+    speak('一');
+    expect(speech.spoken[0].voice).toBeNull();
+    speech.changeVoices([{ lang: 'ja-JP', name: 'late' }]);
+    speak('二');
+    expect((speech.spoken[1].voice as { name: string }).name).toBe('late');
+  });
+
+  it.each([
+    ['no speech synthesis', false, '食', '当前浏览器不支持语音朗读'],
+    ['an empty text', true, '', '当前浏览器不支持语音朗读'],
+  ])('announces %s', async (_, available, text, message) => {
+    if (available) fakeSpeech([]);
+    const { speak, ttsReady } = await platform();
+    expect(ttsReady()).toBe(available);
+    speak(text);
+    expect(announced).toEqual([message]);
+  });
+
+  it('announces a failed utterance and a throwing service', async () => {
+    const speech = fakeSpeech([]);
+    const { speak } = await platform();
+    speak('一');
+    speech.spoken[0].onerror?.();
+    expect(announced[0]).toMatch(/^朗读失败：未检测到日语语音/);
+    speech.speak.mockImplementation(() => {
+      throw new Error('boom');
+    });
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    speak('二');
+    expect(announced[1]).toBe('朗读失败');
+    expect(warn).toHaveBeenCalledWith('speak error', expect.any(Error));
+  });
+});
+
+describe('clipboard and host', () => {
+  it.each([
+    [() => Promise.resolve(), true],
+    [() => Promise.reject(new Error('denied')), false],
+  ])('copyText reports the outcome (%#)', async (writeText, ok) => {
+    vi.stubGlobal('navigator', { clipboard: { writeText } });
+    const { copyText } = await platform();
+    expect(await copyText('x')).toBe(ok);
+  });
+
+  it('answers no metadata outside the host, without a call', async () => {
+    const { appMeta, inDesktopHost } = await platform();
+    expect(inDesktopHost()).toBe(false);
+    expect(await appMeta()).toBeNull();
+  });
+
+  it('asks the host for app_meta and turns a failure into none', async () => {
+    const invoke = vi.fn().mockResolvedValueOnce({ os: 'linux', arch: 'x86_64', version: '1.0.2' });
+    invoke.mockRejectedValueOnce(new Error('command app_meta not found'));
+    window.__VELTORI__ = { invoke };
+    const { appMeta, inDesktopHost } = await platform();
+    expect(inDesktopHost()).toBe(true);
+    expect(await appMeta()).toEqual({ os: 'linux', arch: 'x86_64', version: '1.0.2' });
+    expect(invoke).toHaveBeenCalledWith('app_meta', {}, undefined);
+    expect(await appMeta()).toBeNull();
+  });
+});
