@@ -450,11 +450,11 @@ std::vector<Candidate> ChineseGlosser::candidates(const std::vector<std::string>
         int sharedChars = 0;
         for (char32_t ch : cand) sharedChars += std::find(formChars.begin(), formChars.end(), ch) != formChars.end();
         // Sharing characters with the Japanese word is a strong hint.
-        score += (verbal ? 0.5 : 2.0) * sharedChars / static_cast<double>(cand.size());
+        score += (verbal ? 1.0 : 2.0) * sharedChars / static_cast<double>(cand.size());
         // A lone character is often a literary or bound sense of a common one.
         if (cand.size() == 1 && sharedChars == 0 && formChars.size() != 1) score -= 1.5;
         // The sense's other words in the Chinese entry's definitions confirm the meaning.
-        score += std::min(2.0, 0.7 * contextOverlap(m.entry, senseWords, key.text));
+        score += std::min(3.0, 1.0 * contextOverlap(m.entry, senseWords, key.text));
         offer(e.simp, score, i, false);
       }
     }

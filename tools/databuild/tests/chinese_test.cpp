@@ -30,15 +30,19 @@ const char* CEDICT = R"(module.exports = `# CC-CEDICT test extract
 坎培拉 坎培拉 [Kan3 pei2 la1] /Canberra, capital of Australia/
 停車 停车 [ting2 che1] /to park (a vehicle)/
 灌溉 灌溉 [guan4 gai4] /to irrigate/
+診斷 诊断 [zhen3 duan4] /to diagnose/
+圓滑 圆滑 [yuan2 hua2] /slick and evasive/
+木曜日 木曜日 [mu4 yao4 ri4] /Thursday (used in ancient Chinese astronomy)/
+星期四 星期四 [xing1 qi1 si4] /Thursday/
 `;
 )";
 
 const char* JIEBA = "学校 1000 n\n信 5000 n\n字 900 n\n同 900 a\n学习 8000 v\n书房 300 n\n热 6000 a\n辣 900 a\n暖 800 a\n"
-                    "规划 2000 v\n打算 2000 v\n谢谢 4000 v\n咖啡 700 n\n停车 900 v\n灌溉 300 v\n";
+                    "星期四 800 t\n规划 2000 v\n打算 2000 v\n谢谢 4000 v\n咖啡 700 n\n停车 900 v\n灌溉 300 v\n";
 
 ChineseGlosser makeGlosser() {
   static const std::map<std::string, std::string> simplified = {
-      {"学校", "学校"}, {"手紙", "手纸"}, {"勉強", "勉强"}, {"熱", "热"}, {"駐車", "驻车"}, {"灌漑", "灌溉"}};
+      {"学校", "学校"}, {"手紙", "手纸"}, {"勉強", "勉强"}, {"熱", "热"}, {"駐車", "驻车"}, {"灌漑", "灌溉"}, {"診断", "诊断"}, {"円滑", "圆滑"}, {"木曜日", "木曜日"}};
   return ChineseGlosser(parseCedict(CEDICT), parseWordFrequencies(JIEBA), [](std::string_view s) {
     auto it = simplified.find(std::string(s));
     return it == simplified.end() ? std::string(s) : it->second;
@@ -54,7 +58,7 @@ WordSense sense(Strings p, Strings e) {
 
 TEST(Chinese, ParsesCedictModule) {
   auto entries = parseCedict(CEDICT);
-  ASSERT_EQ(entries.size(), 20u);
+  ASSERT_EQ(entries.size(), 24u);
   EXPECT_EQ(entries[0].trad, "學校");
   EXPECT_EQ(entries[0].simp, "学校");
   EXPECT_EQ(entries[0].defs, (Strings{"school", "CL:所[suo3]"}));
@@ -90,6 +94,9 @@ TEST(Chinese, GlossRules) {
       {"place names by the text before the comma", {}, sense({"n"}, {"Canberra"}), {"坎培拉"}},
       {"a gerund is tried as a verb", {"駐車"}, sense({"n", "vs"}, {"parking (e.g. car)"}), {"停车"}},
       {"one-word glosses meet by stem", {"灌漑"}, sense({"n", "vs"}, {"irrigation"}), {"灌溉"}},
+      {"written form checked by word stems", {"診断"}, sense({"n", "vs"}, {"diagnosis"}), {"诊断"}},
+      {"written form without shared meaning", {"円滑"}, sense({"adj-na"}, {"smooth"}), {}},
+      {"written form of a dated use ranks after the pivot", {"木曜日"}, sense({"n"}, {"Thursday"}), {"星期四", "木曜日"}},
   };
   for (const auto& c : cases) EXPECT_EQ(g.glossSense(c.forms, c.s), c.expected) << c.what;
 }
