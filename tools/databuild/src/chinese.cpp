@@ -425,6 +425,20 @@ std::vector<Candidate> ChineseGlosser::candidates(const std::vector<std::string>
       if (full.back() == 's' && full[full.size() - 2] != 's') keys.push_back({full.substr(0, full.size() - 1), 1.5});
       else if (full.back() != 's') keys.push_back({full + "s", 1.5});
     }
+    // "to get wet" and the like as the state itself ("wet") and as "to become wet".
+    for (std::string_view lead : {"to get ", "to be ", "to become ", "to grow ", "to turn "}) {
+      if (!startsWith(full, lead) || full.size() <= lead.size()) continue;
+      std::string rest = full.substr(lead.size());
+      if (rest.find(' ') != std::string::npos) continue;
+      keys.push_back({rest, 2});
+      if (lead != "to become ") keys.push_back({"to become " + rest, 1.5});
+    }
+    // An adverb as its adjective: "mainly" as "main", "primarily" as "primary".
+    if (full.find(' ') == std::string::npos && full.size() > 5 && endsWith(full, "ly")) {
+      std::string adj = full.substr(0, full.size() - 2);
+      if (endsWith(adj, "i")) adj.back() = 'y';
+      keys.push_back({adj, 2});
+    }
     // A gerund is also tried as a verb: "parking" as "to park", "taking a seat" as "to take a seat".
     for (const std::string& g : {full, cut}) {
       std::size_t space = g.find(' ');

@@ -34,6 +34,8 @@ const char* CEDICT = R"(module.exports = `# CC-CEDICT test extract
 圓滑 圆滑 [yuan2 hua2] /slick and evasive/
 木曜日 木曜日 [mu4 yao4 ri4] /Thursday (used in ancient Chinese astronomy)/
 星期四 星期四 [xing1 qi1 si4] /Thursday/
+濕 湿 [shi1] /moist; wet/
+主要 主要 [zhu3 yao4] /main; principal; major; primary/
 `;
 )";
 
@@ -58,7 +60,7 @@ WordSense sense(Strings p, Strings e) {
 
 TEST(Chinese, ParsesCedictModule) {
   auto entries = parseCedict(CEDICT);
-  ASSERT_EQ(entries.size(), 24u);
+  ASSERT_EQ(entries.size(), 26u);
   EXPECT_EQ(entries[0].trad, "學校");
   EXPECT_EQ(entries[0].simp, "学校");
   EXPECT_EQ(entries[0].defs, (Strings{"school", "CL:所[suo3]"}));
@@ -94,6 +96,8 @@ TEST(Chinese, GlossRules) {
       {"place names by the text before the comma", {}, sense({"n"}, {"Canberra"}), {"坎培拉"}},
       {"a gerund is tried as a verb", {"駐車"}, sense({"n", "vs"}, {"parking (e.g. car)"}), {"停车"}},
       {"one-word glosses meet by stem", {"灌漑"}, sense({"n", "vs"}, {"irrigation"}), {"灌溉"}},
+      {"a change of state as the state", {}, sense({"v1", "vi"}, {"to get wet"}), {"湿"}},
+      {"an adverb as its adjective", {}, sense({"adv"}, {"mainly"}), {"主要"}},
       {"written form checked by word stems", {"診断"}, sense({"n", "vs"}, {"diagnosis"}), {"诊断"}},
       {"written form without shared meaning", {"円滑"}, sense({"adj-na"}, {"smooth"}), {}},
       {"written form of a dated use ranks after the pivot", {"木曜日"}, sense({"n"}, {"Thursday"}), {"星期四", "木曜日"}},
