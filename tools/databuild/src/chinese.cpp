@@ -426,12 +426,14 @@ std::vector<Candidate> ChineseGlosser::candidates(const std::vector<std::string>
       else if (full.back() != 's') keys.push_back({full + "s", 1.5});
     }
     // "to get wet" and the like as the state itself ("wet") and as "to become wet".
-    for (std::string_view lead : {"to get ", "to be ", "to become ", "to grow ", "to turn "}) {
-      if (!startsWith(full, lead) || full.size() <= lead.size()) continue;
-      std::string rest = full.substr(lead.size());
-      if (rest.find(' ') != std::string::npos) continue;
-      keys.push_back({rest, 2});
-      if (lead != "to become ") keys.push_back({"to become " + rest, 1.5});
+    for (const std::string& g : {full, cut}) {
+      for (std::string_view lead : {"to get ", "to be ", "to become ", "to grow ", "to turn "}) {
+        if (!startsWith(g, lead)) continue;
+        std::string rest = g.substr(lead.size());
+        if (rest.size() < 3 || rest.find(' ') != std::string::npos || englishWords(rest).empty()) continue;
+        keys.push_back({rest, 2});
+        if (lead != "to become ") keys.push_back({"to become " + rest, 1.5});
+      }
     }
     // An adverb as its adjective: "mainly" as "main", "primarily" as "primary".
     if (full.find(' ') == std::string::npos && full.size() > 5 && endsWith(full, "ly")) {
