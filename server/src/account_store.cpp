@@ -136,7 +136,7 @@ void AccountStore::deleteSession(const std::string& tokenDigest) {
 std::vector<EntryId> AccountStore::favorites(UserId user) {
   std::lock_guard lock(mutex_);
   std::vector<EntryId> out;
-  Statement query(db_, "SELECT entry_id FROM favorites WHERE user_id = ? ORDER BY seq");
+  Statement query(db_, "SELECT entry_id FROM favorites WHERE user_id = ? ORDER BY seq DESC");
   query.bind(1, user);
   while (query.step()) out.push_back(query.integer(0));
   return out;

@@ -37,7 +37,7 @@ class AccountStore {
   std::optional<UserId> sessionUser(const std::string& tokenDigest, std::int64_t now);
   void deleteSession(const std::string& tokenDigest);
 
-  // The account's favorites in the order they were added.
+  // The account's favorites, the most recently added first (the order the app lists them in).
   std::vector<EntryId> favorites(UserId user);
   // Adds the entry when absent, removes it when present; returns the new list.
   std::vector<EntryId> toggleFavorite(UserId user, const std::string& deviceId, EntryId entry);

@@ -196,7 +196,7 @@ TEST_F(AccountServiceTest, FavoritesNeedASession) {
     return api().send("POST", "/api/favorites", R"({"deviceId":"dev-app-1","entryId":)" + std::to_string(id) + "}", cookie);
   };
   EXPECT_EQ(favoritesOf(toggle(1358280)), (std::vector<std::int64_t>{1358280}));
-  EXPECT_EQ(favoritesOf(toggle(1405800)), (std::vector<std::int64_t>{1358280, 1405800}));
+  EXPECT_EQ(favoritesOf(toggle(1405800)), (std::vector<std::int64_t>{1405800, 1358280}));
   EXPECT_EQ(favoritesOf(toggle(1358280)), (std::vector<std::int64_t>{1405800}));
   const Reply list = api().send("GET", "/api/favorites?deviceId=dev-app-1", "", cookie);
   EXPECT_TRUE(list.json["authed"].GetBool());
@@ -220,7 +220,7 @@ TEST_F(AccountServiceTest, MergedCountsTheDeviceFavoritesTheAccountLacked) {
   const Reply again = api().send("POST", "/api/auth/login", credentials("bob@example.org", "password1", "dev-app-a"));
   EXPECT_EQ(again.json["merged"].GetInt(), 1);
   EXPECT_EQ(favoritesOf(api().send("GET", "/api/favorites?deviceId=dev-app-a", "", cookieOf(again))),
-            (std::vector<std::int64_t>{22, 11}));
+            (std::vector<std::int64_t>{11, 22}));
 }
 
 TEST_F(AccountServiceTest, CrossOriginRules) {

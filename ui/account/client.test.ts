@@ -1,0 +1,186 @@
+// The account client against the real account service on loopback.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { EMAIL_KEY, DEVICE_KEY } from '../study/storage';
+import {
+  ApiError,
+  apiListFavorites,
+  apiLogin,
+  apiLogout,
+  apiRegister,
+  apiRequest,
+  apiToggleFavorite,
+  isLoggedIn,
+  mergeLocalFavorites,
+  resetAccountClient,
+  restoreSession,
+  storedEmail,
+} from './client';
+
+const server = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'build', 'server', 'veltori-account');
+const haveServer = existsSync(server);
+if (!haveServer && process.env.CI) throw new Error(`the account service is not built: ${server}`);
+
+let child: ChildProcess;
+let base = '';
+let dir = '';
+let cookies = new Map<string, string>();
+let requests: Array<{ url: string; method: string; contentType: string | null }> = [];
+const realFetch = globalThis.fetch;
+
+// The web view keeps the service's cookies; here a small jar stands in for it.
+async function browserFetch(input: RequestInfo | URL, init: RequestInit = {}): Promise<Response> {
+  const url = String(input);
+  const headers = new Headers(init.headers);
+  requests.push({ url, method: init.method ?? 'GET', contentType: headers.get('Content-Type') });
+  if (cookies.size) headers.set('Cookie', [...cookies].map(([k, v]) => `${k}=${v}`).join('; '));
+  const response = await realFetch(base + url, { ...init, headers });
+  for (const line of response.headers.getSetCookie()) {
+    const [pair, ...attributes] = line.split(';');
+    const [name, value] = pair.split('=');
+    if (attributes.some((a) => a.trim().toLowerCase() === 'max-age=0')) cookies.delete(name);
+    else cookies.set(name, value);
+  }
+  return response;
+}
+
+describe.skipIf(!haveServer)('account client with the real service', () => {
+  beforeAll(async () => {
+    dir = mkdtempSync(join(tmpdir(), 'veltori-client-'));
+    child = spawn(server, ['--db', join(dir, 'a.db'), '--listen', '127.0.0.1:0', '--allow-origin', 'http://app.test',
+      '--hash-cost', 'min']);
+    base = await new Promise<string>((resolve, reject) => {
+      child.stdout!.on('data', (chunk: Buffer) => {
+        const match = /listening on (\S+)/.exec(chunk.toString());
+        if (match) resolve(match[1]);
+      });
+      child.on('exit', (code) => reject(new Error(`account service exited with ${code}`)));
+    });
+  });
+  afterAll(() => {
+    child?.kill();
+    rmSync(dir, { recursive: true, force: true });
+  });
+  beforeEach(() => {
+    localStorage.clear();
+    cookies = new Map();
+    requests = [];
+    resetAccountClient('');
+    vi.stubGlobal('fetch', browserFetch);
+  });
+
+  it('registers, restores the session, syncs favorites and signs out', async () => {
+    const answer = await apiRegister('Mei@Example.org', 'password1');
+    expect(answer.user.email).toBe('Mei@Example.org');
+    expect(answer.merged).toBe(0);
+    expect(isLoggedIn()).toBe(true);
+    expect(storedEmail()).toBe('Mei@Example.org');
+    expect(localStorage.getItem(DEVICE_KEY)).toMatch(/^dev-app-[0-9a-z]+$/);
+
+    expect(await apiToggleFavorite(1358280)).toEqual([1358280]);
+    expect(await apiToggleFavorite(1405800)).toEqual([1405800, 1358280]);
+    expect(await apiListFavorites()).toEqual([1405800, 1358280]);
+    expect(await restoreSession()).toBe('Mei@Example.org');
+
+    // Every request carries the JSON content type, bodiless GETs too.
+    expect(requests.every((r) => r.contentType === 'application/json')).toBe(true);
+    expect(requests.some((r) => r.method === 'GET')).toBe(true);
+
+    await apiLogout();
+    expect(isLoggedIn()).toBe(false);
+    expect(storedEmail()).toBeNull();
+    // Signed out: the favorites calls ask nothing.
+    requests = [];
+    expect(await apiToggleFavorite(1)).toBeNull();
+    expect(await apiListFavorites()).toBeNull();
+    expect(requests).toHaveLength(0);
+  });
+
+  it('turns refusals into errors with their codes', async () => {
+    await apiRegister('lin@example.org', 'password1');
+    await apiLogout();
+    const refusals: Array<[() => Promise<unknown>, string]> = [
+      [() => apiRegister('lin@example.org', 'password2'), 'email-taken'],
+      [() => apiRegister('new@example.org', 'short'), 'weak-password'],
+      [() => apiLogin('lin@example.org', 'wrong password'), 'bad-credentials'],
+    ];
+    for (const [call, code] of refusals) {
+      const error = await call().catch((e: unknown) => e);
+      expect(error).toBeInstanceOf(ApiError);
+      expect((error as ApiError).code).toBe(code);
+      expect((error as ApiError).message).toBe(code);
+      expect(isLoggedIn()).toBe(false);
+      expect(storedEmail()).toBeNull();
+    }
+    const signedIn = await apiLogin('LIN@example.org', 'password1');
+    expect(signedIn.user.email).toBe('lin@example.org');
+    expect(storedEmail()).toBe('lin@example.org');
+  });
+
+  it('restoreSession without a session signs out; the service saying nothing keeps the account', async () => {
+    localStorage.setItem(EMAIL_KEY, 'kept@example.org');
+    resetAccountClient('');
+    expect(isLoggedIn()).toBe(true);
+    expect(await restoreSession()).toBeNull();
+    expect(isLoggedIn()).toBe(false);
+    expect(storedEmail()).toBeNull();
+
+    localStorage.setItem(EMAIL_KEY, 'kept@example.org');
+    resetAccountClient('http://127.0.0.1:9'); // nothing listens there
+    vi.stubGlobal('fetch', realFetch);
+    expect(await restoreSession()).toBe('kept@example.org');
+    expect(storedEmail()).toBe('kept@example.org');
+  });
+
+  it('signing out without a connection still signs out here, then reports the failure', async () => {
+    await apiRegister('zhao@example.org', 'password1');
+    resetAccountClient('http://127.0.0.1:9');
+    vi.stubGlobal('fetch', realFetch);
+    await expect(apiLogout()).rejects.toThrow();
+    expect(isLoggedIn()).toBe(false);
+    expect(storedEmail()).toBeNull();
+  });
+
+  it('merges local favorites into the account instead of losing them', async () => {
+    await apiRegister('qian@example.org', 'password1');
+    await apiToggleFavorite(5);
+    const merged = await mergeLocalFavorites([3, 5, 4]);
+    expect(merged.added).toBe(2);
+    expect(merged.list).toEqual([3, 4, 5]);
+  });
+});
+
+describe('apiRequest answers without the service', () => {
+  beforeEach(() => resetAccountClient(''));
+  const answer = (status: number, body: string) => vi.fn(async () => new Response(body, { status }));
+
+  it.each([
+    [401, '{"error":"bad-credentials"}', 'bad-credentials', 'bad-credentials'],
+    [500, '', '500', undefined],
+    [502, '<html>', '502', undefined],
+    [400, '[1]', '400', undefined],
+  ])('status %i with body %j fails with message %s', async (status, body, message, code) => {
+    vi.stubGlobal('fetch', answer(status, body));
+    const error = (await apiRequest('/api/auth/login', { method: 'POST', body: {} }).catch((e) => e)) as ApiError;
+    expect(error.message).toBe(message);
+    expect(error.code).toBe(code);
+  });
+
+  it('a success with a body that is not JSON reads as an empty object', async () => {
+    vi.stubGlobal('fetch', answer(200, 'ok'));
+    expect(await apiRequest('/api/auth/me')).toEqual({});
+  });
+
+  it('a favorites answer with authed false leaves the flag alone', async () => {
+    localStorage.setItem(EMAIL_KEY, 'a@b.c');
+    resetAccountClient('');
+    vi.stubGlobal('fetch', answer(200, '{"authed":false,"favorites":[]}'));
+    expect(await apiToggleFavorite(1)).toBeNull();
+    expect(await apiListFavorites()).toBeNull();
+    expect(isLoggedIn()).toBe(true);
+  });
+});
