@@ -33,14 +33,13 @@ async function openApp({ viewport = WIDE, colorScheme = 'light', context } = {})
   return { ctx, page, errors };
 }
 
-async function searchFor(page, text) {
+// Starts from the home block, so nothing on screen is left from an earlier query;
+// then waits for the debounced results to show what is expected.
+async function searchFor(page, text, expected = '.result-row') {
+  await page.fill('.search-box input', '');
+  await page.waitForSelector('.home');
   await page.fill('.search-box input', text);
-  await page.waitForFunction(
-    (q) => document.querySelector('.search-box input')?.value === q && document.querySelector('.results-count'),
-    text,
-  );
-  // Past the debounce: the count line reflects this query.
-  await page.waitForTimeout(200);
+  await page.waitForSelector(expected);
 }
 
 const firstForm = (page) => page.locator('.result-row .rr-form').first().textContent();
@@ -87,7 +86,7 @@ describe('search', () => {
   });
 
   it('puts the kanji card above the results for a single kanji', async () => {
-    await searchFor(page, '食');
+    await searchFor(page, '食', '.kanji-hint-row');
     assert.equal(await page.textContent('.kanji-hint-row .kc-char'), '食');
     await page.click('.kanji-hint-row .kanji-card');
     await page.waitForSelector('.overlay .kanji-card.full');

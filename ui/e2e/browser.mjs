@@ -22,7 +22,7 @@ const FLAGS = [
 export async function startBrowser() {
   const server = await startServer([
     ['/data/', join(REPO, 'data')],
-    ['/bench-engine/', join(REPO, 'engine', 'wasm', 'dist')],
+    ['/bench-engine/', process.env.VELTORI_BENCH_ENGINE ?? join(REPO, 'engine', 'wasm', 'dist')],
     ['/', join(UI, 'dist')],
   ]);
   // Playwright starts the browser on a fresh temporary profile of its own.

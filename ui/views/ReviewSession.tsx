@@ -1,0 +1,166 @@
+// Flashcard review of the listed favorites: one pass over a queue fixed when the screen opens.
+import { useMemo, useState } from 'preact/hooks';
+import type { CSSProperties } from 'preact';
+import type { DictionaryEntry } from '../dictionary/records';
+import { indexOfEntryId } from '../dictionary/load';
+import { cardFaces, type ReviewDirection } from '../study/cards';
+import { cardStatusLabel, gradeCard, reviewQueue, type ReviewGrade } from '../study/srs';
+
+type Style = CSSProperties;
+
+const segment = (on: boolean): Style => ({
+  padding: '5px 12px',
+  borderRadius: 8,
+  fontSize: 12.5,
+  border: 'none',
+  cursor: 'pointer',
+  background: on ? 'rgba(128,128,128,0.2)' : 'transparent',
+  fontWeight: on ? 700 : 400,
+  color: 'inherit',
+});
+
+const bigButton = (background: string): Style => ({
+  flex: 1,
+  padding: '13px 0',
+  borderRadius: 13,
+  fontSize: 15,
+  fontWeight: 700,
+  background,
+  color: '#fff',
+  border: 'none',
+  cursor: 'pointer',
+});
+
+const S: Record<string, Style> = {
+  wrap: { display: 'flex', flexDirection: 'column', alignItems: 'center', gap: 14, padding: '18px 0' },
+  top: { display: 'flex', flexDirection: 'row', gap: 10, alignItems: 'center', fontSize: 13, opacity: 0.75 },
+  dirSeg: { display: 'flex', flexDirection: 'row', gap: 2, background: 'rgba(128,128,128,0.12)', borderRadius: 10, padding: 3 },
+  card: {
+    width: '100%',
+    maxWidth: 460,
+    minHeight: 240,
+    borderRadius: 18,
+    padding: '34px 26px',
+    cursor: 'pointer',
+    textAlign: 'center',
+    display: 'flex',
+    flexDirection: 'column',
+    alignItems: 'center',
+    justifyContent: 'center',
+    gap: 12,
+    border: '1px solid rgba(128,128,128,0.25)',
+    boxShadow: '0 6px 24px rgba(0,0,0,0.08)',
+    userSelect: 'none',
+  },
+  word: { fontSize: 42, fontWeight: 750, lineHeight: 1.25, wordBreak: 'break-all' },
+  reading: { fontSize: 17, opacity: 0.75 },
+  gloss: { fontSize: 17, fontWeight: 600 },
+  eng: { fontSize: 13.5, opacity: 0.7 },
+  ex: { fontSize: 14.5, marginTop: 6 },
+  exZh: { fontSize: 12.5, opacity: 0.65 },
+  hint: { fontSize: 12, opacity: 0.5 },
+  badge: { fontSize: 11, background: 'rgba(128,128,128,0.15)', borderRadius: 6, padding: '2px 8px' },
+  gradeRow: { display: 'flex', flexDirection: 'row', gap: 10, width: '100%', maxWidth: 460 },
+  done: { textAlign: 'center', padding: '40px 0' },
+  doneEmoji: { fontSize: 44, marginBottom: 10 },
+};
+
+const GRADES: Array<[ReviewGrade, string, string]> = [
+  [0, '不会', '#d9534f'],
+  [1, '模糊', '#f0ad4e'],
+  [2, '会', '#5cb85c'],
+];
+
+export interface ReviewSessionProps {
+  entries: DictionaryEntry[];
+  onExit: () => void;
+}
+
+export function ReviewSession({ entries, onExit }: ReviewSessionProps) {
+  const [direction, setDirection] = useState<ReviewDirection>('jc');
+  // Built once: answers given during the pass do not reorder it.
+  const queue = useMemo(() => reviewQueue(entries.map((e) => e.i)), []);
+  const [position, setPosition] = useState(0);
+  const [flipped, setFlipped] = useState(false);
+  const [graded, setGraded] = useState(0);
+
+  const currentId = position < queue.length ? queue[position] : undefined;
+  const current = currentId === undefined ? undefined : entries.find((e) => e.i === currentId);
+
+  if (!current || currentId === undefined) {
+    return (
+      <div style={S.done}>
+        <div style={S.doneEmoji}>🎉</div>
+        <p>本轮复习完成（{graded} 张）</p>
+        <p style={{ fontSize: 13, opacity: 0.6 }}>未到期卡片会自动排入明天的队列</p>
+        <button style={{ ...bigButton('rgba(128,128,128,0.25)'), maxWidth: 200, marginTop: 14 }} onClick={onExit}>
+          返回收藏
+        </button>
+      </div>
+    );
+  }
+
+  const faces = cardFaces(indexOfEntryId(current.i), direction);
+  const status = cardStatusLabel(current.i);
+  const grade = (g: ReviewGrade) => {
+    gradeCard(current.i, g);
+    setGraded((n) => n + 1);
+    setFlipped(false);
+    setPosition((p) => p + 1);
+  };
+
+  return (
+    <div style={S.wrap}>
+      <div style={S.top}>
+        <span>
+          {position + 1} / {queue.length}
+        </span>
+        {status !== null && <span style={S.badge}>{status}</span>}
+        <div style={S.dirSeg}>
+          <button style={segment(direction === 'jc')} onClick={() => setDirection('jc')}>
+            日→中
+          </button>
+          <button style={segment(direction === 'cj')} onClick={() => setDirection('cj')}>
+            中→日
+          </button>
+        </div>
+        <button style={{ ...segment(false), fontSize: 13 }} onClick={onExit}>
+          退出
+        </button>
+      </div>
+      <div style={S.card} onClick={() => setFlipped((f) => !f)}>
+        <div style={S.word}>{faces.front}</div>
+        {flipped ? (
+          <>
+            {faces.back.reading !== '' && <div style={S.reading}>{faces.back.reading}</div>}
+            <div style={S.gloss}>{faces.back.gloss}</div>
+            {faces.back.eng !== '' && <div style={S.eng}>{faces.back.eng}</div>}
+            {faces.back.ex && (
+              <div>
+                <div style={S.ex}>{faces.back.ex.j}</div>
+                <div style={S.exZh}>{faces.back.ex.z}</div>
+              </div>
+            )}
+          </>
+        ) : (
+          <div style={S.hint}>点击翻面</div>
+        )}
+      </div>
+      {flipped ? (
+        <div style={S.gradeRow}>
+          {GRADES.map(([g, label, color]) => (
+            <button key={g} style={bigButton(color)} onClick={() => grade(g)}>
+              {label}
+            </button>
+          ))}
+        </div>
+      ) : (
+        <div style={{ ...S.gradeRow, maxWidth: 200 }}>
+          <button style={bigButton('rgba(128,128,128,0.3)')} onClick={() => setFlipped(true)}>
+            翻面
+          </button>
+        </div>
+      )}
+    </div>
+  );
+}
