@@ -113,12 +113,13 @@ const std::set<std::string>& genericWords() {
 }
 
 // A light suffix stripper: burial and bury, pulverization and pulverize meet.
-std::string stem(std::string w) {
+std::string stem(std::string w, bool gentle = false) {
   std::string_view best;
   for (std::string_view suffix : {"izations", "isations", "ization", "isation", "ations", "ation", "itions", "ition",
                                   "ions", "ion", "ments", "ment", "ings", "ing", "ness", "ities", "ity", "ies", "ied",
                                   "ial", "ive", "ated", "ates", "ate", "izes", "ize", "ises", "ise", "ics", "ic", "ed",
                                   "es", "er", "ers", "ly", "al", "is", "s", "y", "e"}) {
+    if (gentle && (suffix == "y" || suffix == "al")) continue;  // party is not part
     if (w.size() >= suffix.size() + 3 && endsWith(w, suffix) && suffix.size() > best.size()) best = suffix;
   }
   w.resize(w.size() - best.size());
@@ -134,10 +135,11 @@ std::set<std::string> contentWords(std::string_view text) {
   return out;
 }
 
-// Every word but articles and the like, stemmed.
+// Every word but articles and the like, stemmed gently: several words together
+// are specific enough ("towns and villages", "to prepare a lesson").
 std::set<std::string> allStems(std::string_view text) {
   std::set<std::string> out;
-  for (auto& w : englishWords(text)) out.insert(stem(w));
+  for (auto& w : englishWords(text)) out.insert(stem(w, true));
   return out;
 }
 
@@ -486,8 +488,10 @@ std::vector<Candidate> ChineseGlosser::candidates(const std::vector<std::string>
       auto words = contentWords(text);
       auto all = allStems(text);
       std::string key;
+      std::size_t spaces = std::count(text.begin(), text.end(), ' ');
+      bool oneWord = spaces == 0 || (spaces == 1 && startsWith(text, "to "));  // not "one building"
       if (all.size() >= 2 && all.size() <= 4) key = stemKey(all);
-      else if (words.size() == 1 && all.size() == 1) key = *words.begin();
+      else if (words.size() == 1 && all.size() == 1 && oneWord) key = *words.begin();
       else continue;
       auto it = byStem_.find(key);
       if (it == byStem_.end()) continue;
