@@ -126,11 +126,11 @@ std::string stem(std::string w, bool gentle = false) {
   return w;
 }
 
-std::set<std::string> contentWords(std::string_view text) {
+std::set<std::string> contentWords(std::string_view text, bool gentle = false) {
   std::set<std::string> out;
   for (auto& w : englishWords(text)) {
     if (w.size() < 3 || genericWords().count(w)) continue;
-    out.insert(stem(w));
+    out.insert(stem(w, gentle));
   }
   return out;
 }
@@ -289,7 +289,7 @@ ChineseGlosser::ChineseGlosser(std::vector<CedictEntry> cedict, std::unordered_m
         if (!full.empty()) byDefinition_[full].push_back(Match{n, d, false, penalty});
         std::string cut = cutAtParen(body);
         if (!cut.empty() && cut != full) byDefinition_[cut].push_back(Match{n, d, true, penalty});
-        if (auto words = contentWords(full);
+        if (auto words = contentWords(full, true);
             words.size() == 1 && words.begin()->size() >= 5 && englishWords(full).size() <= 2 &&
             ideographsOf(e.simp).size() >= 2)
           byStem_[*words.begin()].push_back(Match{n, d, true, penalty});
@@ -485,7 +485,7 @@ std::vector<Candidate> ChineseGlosser::candidates(const std::vector<std::string>
       std::string_view raw = dropLeadingParens(sense.e[static_cast<std::size_t>(i)]);
       std::string cut = cutAtParen(raw);
       std::string text = cut.empty() ? normaliseEnglish(raw) : cut;
-      auto words = contentWords(text);
+      auto words = contentWords(text, true);
       auto all = allStems(text);
       std::string key;
       std::size_t spaces = std::count(text.begin(), text.end(), ' ');
