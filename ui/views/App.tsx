@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'preact/hooks';
 import { currentStore, loadDictionary } from '../dictionary/load';
+import { apiToggleFavorite } from '../account/client';
 import { FavoritesHolder, HistoryHolder, ThemeHolder } from '../study/holders';
 import { sourceNames } from './display';
 import { EntryDetail } from './EntryDetail';
@@ -38,7 +39,7 @@ export interface AppProps {
 }
 
 export function App({ load = loadDictionary, favorites }: AppProps) {
-  const [favHolder] = useState(() => favorites ?? new FavoritesHolder());
+  const [favHolder] = useState(() => favorites ?? new FavoritesHolder(apiToggleFavorite));
   const [historyHolder] = useState(() => new HistoryHolder());
   const [themeHolder] = useState(() => new ThemeHolder());
   const fav = useHolder(favHolder);
