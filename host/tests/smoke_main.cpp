@@ -226,6 +226,17 @@ int main() {
     std::printf("page loaded %.0f ms after process start; %d processes, %.1f MB RSS together\n",
                 (ready - started) * 1000, processes, static_cast<double>(rss) / 1024);
     std::string body = "const assets = " + assetList() + ";\nconst token = \"" + token + "\";\n" + kPageChecks;
+    // With the real UI, the search box shows once the dictionary is loaded.
+    const char* waitForSearchBox =
+        "if (!document.querySelector('script[type=module]')) return false;"
+        "for (let i = 0; i < 300 && !document.querySelector('input'); i++) await new Promise((r) => setTimeout(r, 20));"
+        "return !!document.querySelector('input');";
+    evaluate(waitForSearchBox, [=](bool ok, std::string result) {
+      if (ok && result == "true") {
+        auto [rss, processes] = familyRssKb();
+        std::printf("search box ready %.0f ms after process start; %d processes, %.1f MB RSS together\n",
+                    (nowSinceBoot() - started) * 1000, processes, static_cast<double>(rss) / 1024);
+      }
     evaluate(body, [evaluate, activate, closeWindow, token](bool ok, std::string result) {
       check(ok, "page checks ran", ok ? "" : result);
       rapidjson::Document doc;
@@ -276,6 +287,7 @@ int main() {
         check(false, "page checks answered an object", result);
       }
       checkEditMenu(evaluate, activate, closeWindow);
+    });
     });
   };
   startHostWithHooks(std::move(hooks));
