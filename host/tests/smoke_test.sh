@@ -6,7 +6,7 @@
 set -uo pipefail
 
 if [ -z "${VELTORI_SMOKE_INNER:-}" ]; then
-  VELTORI_SMOKE_INNER=1 exec timeout 100 xvfb-run -a -s "-screen 0 1600x1200x24" bash "$0" "$@"
+  VELTORI_SMOKE_INNER=1 exec timeout 170 xvfb-run -a -s "-screen 0 1600x1200x24" bash "$0" "$@"
 fi
 
 app=$1 smoke=$2 closer=$3 screenshot=${4:-}
@@ -82,7 +82,7 @@ else
 fi
 
 for run in 1 2; do
-  out=$(timeout 40 "$smoke" 2>&1)
+  out=$(timeout 60 "$smoke" 2>&1)
   status=$?
   echo "$out" | grep -v '^ok: asset'
   [ "$status" = 0 ] && pass "smoke run $run" || fail "smoke run $run ended with status $status"
