@@ -143,7 +143,8 @@ describe('settings and layout', () => {
     const { ctx, page } = await openApp({ colorScheme: 'dark' });
     assert.equal(await page.getAttribute('html', 'data-theme'), 'dark');
     await page.emulateMedia({ colorScheme: 'light' });
-    assert.equal(await page.getAttribute('html', 'data-theme'), 'light');
+    // The change notice arrives asynchronously.
+    await page.waitForFunction(() => document.documentElement.dataset.theme === 'light', null, { timeout: 5000 });
     await ctx.close();
   });
 
