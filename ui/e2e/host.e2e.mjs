@@ -18,6 +18,8 @@ const missing = !existsSync(APP)
       ? 'no display and no xvfb-run'
       : null;
 
+const QUERIES = ['taberu', 'tokyo', 'k', 'a', 'shi', 'たべる', 'かって', '食べる', '日本', 'たべました', '食べました',
+  'しずかじゃない', 'いかない', '学习', '跑步', 'eat', 'delicious', 'hot water', 'ｔａｂｅｒｕ', 'の', 'e'];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 describe('inside the desktop host', { skip: missing ?? false }, () => {
@@ -110,6 +112,51 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
       run("const r = [...document.querySelectorAll('.row')].find((n) => n.textContent.startsWith('运行环境')); return r && r.textContent.includes(' · v') && r.textContent;"),
     );
     assert.match(row, /^运行环境\S+ · \S+ · v\d+\.\d+\.\d+$/);
+  });
+
+  it('measures start-up and search in WebKitGTK', async () => {
+    const marks = await run(
+      "return Object.fromEntries(performance.getEntriesByType('mark').map((m) => [m.name, Math.round(m.startTime)]))",
+    );
+    console.log(`host marks (ms from navigation): ${JSON.stringify(marks)}`);
+    await run('location.reload()');
+    await sleep(500);
+    await until('the frame again', () => run("return performance.getEntriesByName('veltori:frame').length > 0"), 60000);
+    const again = await run(
+      "return Object.fromEntries(performance.getEntriesByType('mark').map((m) => [m.name, Math.round(m.startTime)]))",
+    );
+    console.log(`host marks after a reload: ${JSON.stringify(again)}`);
+    // A second engine instance from the page's own assets, timed over the benchmark's query mix.
+    const times = await runAsync(`const done = arguments[arguments.length - 1];
+      (async () => {
+        // The asset names are hashed: read them from the entry script.
+        const main = document.querySelector('script[type=module]').src;
+        const source = await (await fetch(main)).text();
+        const asset = (pattern) => new URL(source.match(pattern)[0], main).href;
+        const { default: create } = await import(asset(/veltori-engine-[\\w-]+\\.js/));
+        const wasm = await (await fetch(asset(/veltori-engine-[\\w-]+\\.wasm/))).arrayBuffer();
+        const engine = await create({ wasmBinary: wasm });
+        for (const [kind, path] of [[0, './data/jmdict-lite.json'], [1, './data/kanjidic2-lite.json']]) {
+          const bytes = new Uint8Array(await (await fetch(path)).arrayBuffer());
+          engine.HEAPU8.set(bytes, engine.stagingBuffer(kind, bytes.length));
+        }
+        let start = performance.now();
+        engine.loadStaged();
+        const out = { load: performance.now() - start };
+        // Warm up first: the web view compiles hot WebAssembly code in tiers.
+        const warm = performance.now();
+        while (performance.now() - warm < 3000) for (const q of ${JSON.stringify(QUERIES)}) engine.search(q);
+        for (const q of ${JSON.stringify(QUERIES)}) {
+          engine.search(q);
+          let calls = 0;
+          start = performance.now();
+          while (performance.now() - start < 150) { engine.search(q); calls++; }
+          out[q] = ((performance.now() - start) * 1000) / calls;
+        }
+        return out;
+      })().then(done, (e) => done({ error: String(e) }));`);
+    console.log(`host search µs: ${JSON.stringify(times, (k, v) => (typeof v === 'number' ? Math.round(v) : v))}`);
+    writeFileSync(join(RESULTS, 'host-perf.json'), JSON.stringify({ marks, times }, null, 2));
   });
 });
 

@@ -29,6 +29,8 @@ try {
           stage: at('veltori:staged') - at('veltori:downloaded'),
           parseIndex: at('veltori:indexed') - at('veltori:staged'),
           firstRender: at('veltori:frame') - at('veltori:indexed'),
+          build: at('veltori:committed') - at('veltori:indexed'),
+          paint: at('veltori:frame') - at('veltori:committed'),
           frame: at('veltori:frame'),
         };
       }),
@@ -97,7 +99,8 @@ if (existsSync(bench)) {
 
 const s = (k) => median(out.startup.map((r) => r[k])).toFixed(0);
 console.log(`start-up (median of ${out.startup.length}, ms from navigation): downloaded ${s('downloaded')}, ` +
-  `copy into engine ${s('stage')}, parse+index ${s('parseIndex')}, first render ${s('firstRender')}, frame ${s('frame')}`);
+  `copy into engine ${s('stage')}, parse+index ${s('parseIndex')}, first render ${s('firstRender')} ` +
+  `(views ${s('build')}, style/layout/paint ${s('paint')}), frame ${s('frame')}`);
 console.log('query'.padEnd(16), 'in-page µs'.padStart(11), 'native µs'.padStart(10), 'ratio'.padStart(6), 'hits'.padStart(5));
 const ratios = [];
 for (const q of QUERIES) {

@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useState } from 'preact/hooks';
 import { currentStore, loadDictionary } from '../dictionary/load';
 import { apiToggleFavorite } from '../account/client';
 import { FavoritesHolder, HistoryHolder, ThemeHolder } from '../study/holders';
@@ -95,10 +95,11 @@ export function App({ load = loadDictionary, favorites }: AppProps) {
     };
   }, [load]);
 
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (!progress && !loadError) {
-      // The frame is on screen at the next paint.
-      requestAnimationFrame(() => performance.mark('veltori:frame'));
+      performance.mark('veltori:committed');
+      // A task queued from the next animation frame runs once that frame is painted.
+      requestAnimationFrame(() => setTimeout(() => performance.mark('veltori:frame')));
     }
   }, [progress, loadError]);
 
