@@ -67,16 +67,20 @@ try {
     }
     const error = engine.loadStaged();
     if (error) throw new Error(error);
+    // Medians of small batches, queries interleaved, so a stall on a busy machine skews little.
+    const samples = Object.fromEntries(queries.map((q) => [q, []]));
+    for (const q of queries) engine.search(q);
+    for (let round = 0; round < 15; round++) {
+      for (const q of queries) {
+        const start = performance.now();
+        for (let n = 0; n < 5; n++) engine.search(q);
+        samples[q].push(((performance.now() - start) * 1000) / 5);
+      }
+    }
     const times = {};
     for (const q of queries) {
-      for (let n = 0; n < 3; n++) engine.search(q);
-      let calls = 0;
-      const start = performance.now();
-      while (performance.now() - start < 300) {
-        engine.search(q);
-        calls++;
-      }
-      times[q] = { us: ((performance.now() - start) * 1000) / calls, hits: engine.search(q).idx.length };
+      const sorted = samples[q].sort((a, b) => a - b);
+      times[q] = { us: sorted[Math.floor(sorted.length / 2)], hits: engine.search(q).idx.length };
     }
     return times;
   }, QUERIES);
@@ -88,13 +92,17 @@ try {
 const bench = join(REPO, 'build', 'engine', 'bench', 'engine_bench');
 let native = null;
 if (existsSync(bench)) {
+  // Aggregates of a constant counter come out as NaN, which JSON does not know.
   const json = JSON.parse(
-    execFileSync(bench, ['--benchmark_filter=BM_Search/', '--benchmark_format=json', '--benchmark_min_time=0.2'], {
+    execFileSync(bench, ['--benchmark_filter=BM_Search/', '--benchmark_format=json', '--benchmark_min_time=0.05',
+      '--benchmark_repetitions=7', '--benchmark_report_aggregates_only=true'], {
       encoding: 'utf8',
       stdio: ['ignore', 'pipe', 'ignore'],
-    }),
+    }).replace(/\bNaN\b/g, 'null'),
   );
-  native = Object.fromEntries(json.benchmarks.map((b) => [b.name.replace('BM_Search/', ''), b.real_time]));
+  native = Object.fromEntries(
+    json.benchmarks.filter((b) => b.aggregate_name === 'median').map((b) => [b.run_name.replace('BM_Search/', ''), b.real_time]),
+  );
 }
 
 const s = (k) => median(out.startup.map((r) => r[k])).toFixed(0);
