@@ -6,12 +6,13 @@ import { indexOfEntryId } from '../dictionary/load';
 import { cardFaces, type ReviewDirection } from '../study/cards';
 import { cardStatusLabel, gradeCard, reviewQueue, type ReviewGrade } from '../study/srs';
 
+// Lengths carry their unit: Preact does not add px to numbers.
 type Style = CSSProperties;
 
 const segment = (on: boolean): Style => ({
   padding: '5px 12px',
-  borderRadius: 8,
-  fontSize: 12.5,
+  borderRadius: '8px',
+  fontSize: '12.5px',
   border: 'none',
   cursor: 'pointer',
   background: on ? 'rgba(128,128,128,0.2)' : 'transparent',
@@ -22,8 +23,8 @@ const segment = (on: boolean): Style => ({
 const bigButton = (background: string): Style => ({
   flex: 1,
   padding: '13px 0',
-  borderRadius: 13,
-  fontSize: 15,
+  borderRadius: '13px',
+  fontSize: '15px',
   fontWeight: 700,
   background,
   color: '#fff',
@@ -32,14 +33,14 @@ const bigButton = (background: string): Style => ({
 });
 
 const S: Record<string, Style> = {
-  wrap: { display: 'flex', flexDirection: 'column', alignItems: 'center', gap: 14, padding: '18px 0' },
-  top: { display: 'flex', flexDirection: 'row', gap: 10, alignItems: 'center', fontSize: 13, opacity: 0.75 },
-  dirSeg: { display: 'flex', flexDirection: 'row', gap: 2, background: 'rgba(128,128,128,0.12)', borderRadius: 10, padding: 3 },
+  wrap: { display: 'flex', flexDirection: 'column', alignItems: 'center', gap: '14px', padding: '18px 0' },
+  top: { display: 'flex', flexDirection: 'row', gap: '10px', alignItems: 'center', fontSize: '13px', opacity: 0.75 },
+  dirSeg: { display: 'flex', flexDirection: 'row', gap: '2px', background: 'rgba(128,128,128,0.12)', borderRadius: '10px', padding: '3px' },
   card: {
     width: '100%',
-    maxWidth: 460,
-    minHeight: 240,
-    borderRadius: 18,
+    maxWidth: '460px',
+    minHeight: '240px',
+    borderRadius: '18px',
     padding: '34px 26px',
     cursor: 'pointer',
     textAlign: 'center',
@@ -47,22 +48,22 @@ const S: Record<string, Style> = {
     flexDirection: 'column',
     alignItems: 'center',
     justifyContent: 'center',
-    gap: 12,
+    gap: '12px',
     border: '1px solid rgba(128,128,128,0.25)',
     boxShadow: '0 6px 24px rgba(0,0,0,0.08)',
     userSelect: 'none',
   },
-  word: { fontSize: 42, fontWeight: 750, lineHeight: 1.25, wordBreak: 'break-all' },
-  reading: { fontSize: 17, opacity: 0.75 },
-  gloss: { fontSize: 17, fontWeight: 600 },
-  eng: { fontSize: 13.5, opacity: 0.7 },
-  ex: { fontSize: 14.5, marginTop: 6 },
-  exZh: { fontSize: 12.5, opacity: 0.65 },
-  hint: { fontSize: 12, opacity: 0.5 },
-  badge: { fontSize: 11, background: 'rgba(128,128,128,0.15)', borderRadius: 6, padding: '2px 8px' },
-  gradeRow: { display: 'flex', flexDirection: 'row', gap: 10, width: '100%', maxWidth: 460 },
+  word: { fontSize: '42px', fontWeight: 750, lineHeight: 1.25, wordBreak: 'break-all' },
+  reading: { fontSize: '17px', opacity: 0.75 },
+  gloss: { fontSize: '17px', fontWeight: 600 },
+  eng: { fontSize: '13.5px', opacity: 0.7 },
+  ex: { fontSize: '14.5px', marginTop: '6px' },
+  exZh: { fontSize: '12.5px', opacity: 0.65 },
+  hint: { fontSize: '12px', opacity: 0.5 },
+  badge: { fontSize: '11px', background: 'rgba(128,128,128,0.15)', borderRadius: '6px', padding: '2px 8px' },
+  gradeRow: { display: 'flex', flexDirection: 'row', gap: '10px', width: '100%', maxWidth: '460px' },
   done: { textAlign: 'center', padding: '40px 0' },
-  doneEmoji: { fontSize: 44, marginBottom: 10 },
+  doneEmoji: { fontSize: '44px', marginBottom: '10px' },
 };
 
 const GRADES: Array<[ReviewGrade, string, string]> = [
@@ -92,8 +93,8 @@ export function ReviewSession({ entries, onExit }: ReviewSessionProps) {
       <div style={S.done}>
         <div style={S.doneEmoji}>🎉</div>
         <p>本轮复习完成（{graded} 张）</p>
-        <p style={{ fontSize: 13, opacity: 0.6 }}>未到期卡片会自动排入明天的队列</p>
-        <button style={{ ...bigButton('rgba(128,128,128,0.25)'), maxWidth: 200, marginTop: 14 }} onClick={onExit}>
+        <p style={{ fontSize: '13px', opacity: 0.6 }}>未到期卡片会自动排入明天的队列</p>
+        <button style={{ ...bigButton('rgba(128,128,128,0.25)'), maxWidth: '200px', marginTop: '14px' }} onClick={onExit}>
           返回收藏
         </button>
       </div>
@@ -124,7 +125,7 @@ export function ReviewSession({ entries, onExit }: ReviewSessionProps) {
             中→日
           </button>
         </div>
-        <button style={{ ...segment(false), fontSize: 13 }} onClick={onExit}>
+        <button style={{ ...segment(false), fontSize: '13px' }} onClick={onExit}>
           退出
         </button>
       </div>
@@ -155,7 +156,7 @@ export function ReviewSession({ entries, onExit }: ReviewSessionProps) {
           ))}
         </div>
       ) : (
-        <div style={{ ...S.gradeRow, maxWidth: 200 }}>
+        <div style={{ ...S.gradeRow, maxWidth: '200px' }}>
           <button style={bigButton('rgba(128,128,128,0.3)')} onClick={() => setFlipped(true)}>
             翻面
           </button>
