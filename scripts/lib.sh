@@ -23,9 +23,10 @@ install_deps() {
   fi
 }
 
+# Extra CMake options may follow (the tests add the host's automation build).
 build_native() {
   log "building native code"
-  cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
   cmake --build "$BUILD_DIR" -j "$JOBS"
 }
 
