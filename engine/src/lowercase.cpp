@@ -53,17 +53,23 @@ bool isFinalSigma(const std::u32string& s, std::size_t at) {
 }  // namespace
 
 std::string toLowerCase(std::string_view text) {
+  std::string out;
+  appendLowerCase(out, text);
+  return out;
+}
+
+void appendLowerCase(std::string& out, std::string_view text) {
   // ASCII fast path: most queries and English glosses never leave it.
   if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    std::string out(text);
-    for (char& c : out) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    const std::size_t start = out.size();
+    out += text;
+    for (std::size_t n = start; n < out.size(); ++n) {
+      if (out[n] >= 'A' && out[n] <= 'Z') out[n] = static_cast<char>(out[n] + 32);
     }
-    return out;
+    return;
   }
   const std::u32string cps = decodeUtf8(text);
-  std::string out;
-  out.reserve(text.size());
+  out.reserve(out.size() + text.size());
   for (std::size_t i = 0; i < cps.size(); ++i) {
     const char32_t cp = cps[i];
     if (cp == 0x0130) {  // the one unconditional multi-character mapping
@@ -74,7 +80,6 @@ std::string toLowerCase(std::string_view text) {
       appendUtf8(out, simpleLower(cp));
     }
   }
-  return out;
 }
 
 }  // namespace veltori

@@ -51,6 +51,8 @@ SearchIndex buildSearchIndex(const std::vector<DictionaryEntry>& entries) {
   SearchIndex index;
   std::string& blobs = index.blobs.text;
   std::string& zh = index.zhBlobs.text;
+  blobs.reserve(entries.size() * 96);
+  zh.reserve(entries.size() * 24);
   index.blobs.starts.reserve(entries.size() + 1);
   index.zhBlobs.starts.reserve(entries.size() + 1);
   index.blobs.starts.push_back(0);
@@ -91,7 +93,10 @@ SearchIndex buildSearchIndex(const std::vector<DictionaryEntry>& entries) {
     for (std::size_t si = 0; si < entry.s.size(); ++si) {
       const auto& sense = entry.s[si];
       for (const auto& c : sense.c) piece(c);
-      for (const auto& e : sense.e) piece(toLowerCase(e));
+      for (const auto& e : sense.e) {
+        piece({});
+        appendLowerCase(blobs, e);
+      }
       if (si > 0) zh.push_back(' ');
       for (std::size_t ci = 0; ci < sense.c.size(); ++ci) {
         if (ci > 0) zh.push_back(' ');

@@ -493,7 +493,15 @@ std::variant<std::shared_ptr<const LoadedDictionary>, LoadError> buildDictionary
   sanitizeUtf8InPlace(store.wordText);
   sanitizeUtf8InPlace(store.kanjiText);
 
+  // Growing these pools by doubling would copy them several times over; the file sizes
+  // predict their sizes well enough (one list item per 20 bytes, one entry per 200).
+  const std::size_t bytes = store.wordText.size() + store.kanjiText.size();
   RawRecords raw;
+  store.textPool.reserve(bytes / 20);
+  raw.entries.reserve(store.wordText.size() / 200);
+  raw.senses.reserve(store.wordText.size() / 130);
+  store.entrySpans.reserve(store.wordText.size() / 200);
+  raw.kanji.reserve(store.kanjiText.size() / 100);
   if (auto error = parseFile(RecordBuilder::FileKind::word, store.wordText, store, raw); !error.empty()) {
     return LoadError{std::move(error)};
   }

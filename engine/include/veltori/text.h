@@ -16,6 +16,7 @@ std::string removeWhiteSpace(std::string_view text);
 
 // Unicode default lower-case mapping (full mappings and final sigma), locale independent.
 std::string toLowerCase(std::string_view text);
+void appendLowerCase(std::string& out, std::string_view text);  // the same, appended to `out`
 
 std::string toHiragana(std::string_view text);
 std::string toHalfWidth(std::string_view text);
