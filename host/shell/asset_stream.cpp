@@ -24,6 +24,25 @@ static gssize veltori_asset_stream_read(GInputStream* stream, void* buffer, gsiz
   }
 }
 
+// WebKit reads scheme bodies asynchronously in 8 KiB steps. GIO's default
+// runs each step on a worker thread; decompressing 8 KiB takes microseconds,
+// so the hop costs more than the work: answer in place instead.
+static void veltori_asset_stream_read_async(GInputStream* stream, void* buffer, gsize count, int,
+                                            GCancellable* cancellable, GAsyncReadyCallback callback,
+                                            gpointer userData) {
+  GTask* task = g_task_new(stream, cancellable, callback, userData);
+  g_task_set_source_tag(task, reinterpret_cast<gpointer>(veltori_asset_stream_read_async));
+  GError* error = nullptr;
+  gssize read = veltori_asset_stream_read(stream, buffer, count, cancellable, &error);
+  if (read < 0) g_task_return_error(task, error);
+  else g_task_return_int(task, read);
+  g_object_unref(task);
+}
+
+static gssize veltori_asset_stream_read_finish(GInputStream*, GAsyncResult* result, GError** error) {
+  return g_task_propagate_int(G_TASK(result), error);
+}
+
 static gboolean veltori_asset_stream_close(GInputStream*, GCancellable*, GError**) { return TRUE; }
 
 static void veltori_asset_stream_finalize(GObject* object) {
@@ -34,6 +53,8 @@ static void veltori_asset_stream_finalize(GObject* object) {
 static void veltori_asset_stream_class_init(VeltoriAssetStreamClass* klass) {
   G_OBJECT_CLASS(klass)->finalize = veltori_asset_stream_finalize;
   G_INPUT_STREAM_CLASS(klass)->read_fn = veltori_asset_stream_read;
+  G_INPUT_STREAM_CLASS(klass)->read_async = veltori_asset_stream_read_async;
+  G_INPUT_STREAM_CLASS(klass)->read_finish = veltori_asset_stream_read_finish;
   G_INPUT_STREAM_CLASS(klass)->close_fn = veltori_asset_stream_close;
 }
 

@@ -437,6 +437,11 @@ std::optional<std::string> ShellBuilder::Impl::openWindow(const WindowSettings& 
                                             nullptr));
   g_object_unref(content);
   main->view = WEBKIT_WEB_VIEW(view);
+  // The page is text and a scrolling list: WebKit's own painter draws it
+  // fine, and skipping the GL compositor saves its start-up and its threads
+  // (with software GL it took the first frame 0.2-0.9 s later).
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(main->view),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), main);
 #ifdef VELTORI_AUTOMATION
   // The driver ends its session by closing the view.

@@ -48,6 +48,12 @@ double nowSinceBoot() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
+double epochMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<double>(ts.tv_sec) * 1000 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
 long rssKb(const std::string& pid) {
   std::ifstream status("/proc/" + pid + "/status");
   std::string line;
@@ -142,6 +148,7 @@ for (const [key, size] of assets) {
 }
 // The biggest asset read as a stream: it should arrive in several chunks.
 const [bigKey, bigSize] = assets.reduce((a, b) => (b[1] > a[1] ? b : a));
+const streamStart = performance.now();
 const reader = (await fetch("." + bigKey)).body.getReader();
 out.stream = { key: bigKey, size: bigSize, chunks: 0, bytes: 0 };
 for (;;) {
@@ -150,6 +157,7 @@ for (;;) {
   out.stream.chunks++;
   out.stream.bytes += value.length;
 }
+out.stream.ms = Math.round(performance.now() - streamStart);
 const missing = await fetch("./data/not-there.json");
 out.missing = `${missing.status} ${missing.headers.get("content-type")}`;
 out.storedBefore = localStorage.getItem("veltori.smoke");
@@ -226,16 +234,25 @@ int main() {
     std::printf("page loaded %.0f ms after process start; %d processes, %.1f MB RSS together\n",
                 (ready - started) * 1000, processes, static_cast<double>(rss) / 1024);
     std::string body = "const assets = " + assetList() + ";\nconst token = \"" + token + "\";\n" + kPageChecks;
-    // With the real UI, the search box shows once the dictionary is loaded.
-    const char* waitForSearchBox =
-        "if (!document.querySelector('script[type=module]')) return false;"
-        "for (let i = 0; i < 300 && !document.querySelector('input'); i++) await new Promise((r) => setTimeout(r, 20));"
-        "return !!document.querySelector('input');";
-    evaluate(waitForSearchBox, [=](bool ok, std::string result) {
-      if (ok && result == "true") {
+    // With the real UI, the page marks its first frame with the dictionary
+    // loaded; its marks are reported as milliseconds since process start.
+    const char* waitForSearchReady =
+        "if (!document.querySelector('script[type=module]')) return null;"
+        "for (let i = 0; i < 1500 && !performance.getEntriesByName('veltori:frame').length; i++)"
+        "  await new Promise((r) => setTimeout(r, 10));"
+        "const marks = performance.getEntriesByType('mark').map((m) => [m.name, m.startTime]);"
+        "return { now: Date.now(), origin: performance.timeOrigin, marks };";
+    const double startedEpochMs = epochMs() - (nowSinceBoot() - started) * 1000;
+    evaluate(waitForSearchReady, [=](bool ok, std::string result) {
+      rapidjson::Document doc;
+      if (ok) doc.Parse(result.c_str());
+      if (ok && !doc.HasParseError() && doc.IsObject()) {
         auto [rss, processes] = familyRssKb();
-        std::printf("search box ready %.0f ms after process start; %d processes, %.1f MB RSS together\n",
-                    (nowSinceBoot() - started) * 1000, processes, static_cast<double>(rss) / 1024);
+        const double origin = doc["origin"].GetDouble();
+        std::printf("navigation %.0f ms after process start", origin - startedEpochMs);
+        for (auto& mark : doc["marks"].GetArray())
+          std::printf(", %s %.0f", mark[0].GetString(), origin + mark[1].GetDouble() - startedEpochMs);
+        std::printf("\nsearch ready: %d processes, %.1f MB RSS together\n", processes, static_cast<double>(rss) / 1024);
       }
     evaluate(body, [evaluate, activate, closeWindow, token](bool ok, std::string result) {
       check(ok, "page checks ran", ok ? "" : result);

@@ -106,6 +106,7 @@ function makeStore(engine: VeltoriEngine): DictionaryStore {
  * together. The first failure fails the load; nothing is retried.
  */
 export async function loadDictionary(onProgress?: ProgressCallback): Promise<DictionaryStore> {
+  performance.mark('veltori:loading');
   const enginePromise = startEngine();
   const word = fetchBody(WORD_FILE, (received, total) =>
     onProgress?.(total !== 0 ? (received / total) * 90 : 0, '加载词条数据'),

@@ -2,7 +2,7 @@
 // the UI as users get it, in WebKitGTK. Skipped when no automation build exists.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -21,6 +21,17 @@ const missing = !existsSync(APP)
 const QUERIES = ['taberu', 'tokyo', 'k', 'a', 'shi', 'たべる', 'かって', '食べる', '日本', 'たべました', '食べました',
   'しずかじゃない', 'いかない', '学习', '跑步', 'eat', 'delicious', 'hot water', 'ｔａｂｅｒｕ', 'の', 'e'];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Epoch milliseconds at which the newest process running `binary` started (10 ms steps), or null.
+function processStart(binary) {
+  const found = spawnSync('pgrep', ['-n', '-f', binary], { encoding: 'utf8' }).stdout.trim();
+  if (!found) return null;
+  const stat = readFileSync(`/proc/${found}/stat`, 'utf8');
+  const ticks = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19]);
+  const uptime = Number(readFileSync('/proc/uptime', 'utf8').split(' ')[0]);
+  // Anchored on the uptime clock: boot time in /proc/stat has whole seconds only.
+  return Date.now() - uptime * 1000 + (ticks / 100) * 1000;
+}
 
 describe('inside the desktop host', { skip: missing ?? false }, () => {
   let driver, base, session, home;
@@ -119,6 +130,16 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
       "return Object.fromEntries(performance.getEntriesByType('mark').map((m) => [m.name, Math.round(m.startTime)]))",
     );
     console.log(`host marks (ms from navigation): ${JSON.stringify(marks)}`);
+    const started = processStart(APP);
+    if (started !== null) {
+      const origin = await run('return performance.timeOrigin');
+      const fromStart = Object.fromEntries(Object.entries(marks).map(([k, v]) => [k, Math.round(origin + v - started)]));
+      console.log(`host marks (ms from process start, ±10 ms): ${JSON.stringify({ navigation: Math.round(origin - started), ...fromStart })}`);
+    }
+    const resources = await run(
+      "return performance.getEntriesByType('resource').map((r) => [r.name.replace(/^.*\\//, ''), Math.round(r.startTime), Math.round(r.responseEnd)])",
+    );
+    console.log(`host resources [name, start, end]: ${JSON.stringify(resources)}`);
     await run('location.reload()');
     await sleep(500);
     await until('the frame again', () => run("return performance.getEntriesByName('veltori:frame').length > 0"), 60000);
