@@ -82,7 +82,7 @@ describe('credits from the attribution lines', () => {
       ['CC BY-SA 4.0'],
     ],
     [
-      ['JMdict/EDICT (EDRDG, CC BY-SA 3.0); 中文释义由 CC-CEDICT (CC BY-SA 4.0) 经英文对照自动生成; JLPT 级别: J. Waller (CC BY)', 'KANJIDIC2 (EDRDG, CC BY-SA 3.0)'],
+      ['JMdict/EDICT (EDRDG, CC BY-SA 3.0); 中文释义由 CC-CEDICT (CC BY-SA 4.0) 经英文对照自动生成, 部分经 Veltori 编辑校订; JLPT 级别: J. Waller (CC BY)', 'KANJIDIC2 (EDRDG, CC BY-SA 3.0)'],
       'JMdict/EDICT · CC-CEDICT · JLPT · KANJIDIC2',
       ['CC BY-SA 3.0', 'CC BY-SA 4.0'],
     ],

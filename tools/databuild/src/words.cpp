@@ -303,9 +303,6 @@ JlptStats applyJlpt(std::vector<Entry>& entries, const std::vector<JlptRow>& row
     if (englishCache[n].empty()) englishCache[n] = englishOf(entries[n]);
     return englishCache[n];
   };
-  auto has = [](const std::vector<std::string>& v, const std::string& x) {
-    return std::find(v.begin(), v.end(), x) != v.end();
-  };
   for (const JlptRow* row : order) {
     ++stats.rows;
     auto cands = jlptCandidates(entries, byKanji, byReading, *row);

@@ -195,6 +195,13 @@ bool isHanzi(char32_t cp) {
          cp == 0x3007;
 }
 
+// Chinese glosses: characters, plus what Chinese writes inside words
+// (卡拉OK, MP3, 119) and the ellipsis of pattern glosses (刚…就).
+bool isChineseGlossChar(char32_t cp) {
+  return isHanzi(cp) || cp == 0x2026 || (cp >= '0' && cp <= '9') || (cp >= 'A' && cp <= 'Z') ||
+         (cp >= 'a' && cp <= 'z');
+}
+
 TEST(WordFile, Layout) { expectExactLayout(load("jmdict-lite.json")); }
 
 TEST(WordFile, EntriesKeysTypesAndDomains) {
@@ -232,7 +239,7 @@ TEST(WordFile, EntriesKeysTypesAndDomains) {
       EXPECT_TRUE(isStringArray(s["c"]) && s["c"].Size() <= 3) << id;
       EXPECT_TRUE(isStringArray(s["e"]) && !s["e"].Empty()) << id;
       EXPECT_TRUE(isStringArray(s["m"])) << id;
-      if (s["c"].IsArray()) EXPECT_TRUE(allOf(s["c"], isHanzi)) << id;
+      if (s["c"].IsArray()) EXPECT_TRUE(allOf(s["c"], isChineseGlossChar)) << id;
       if (firstSense) firstWithChinese += s["c"].IsArray() && !s["c"].Empty();
       if (firstSense && !s["p"].Empty()) {
         std::string p0 = s["p"][0].GetString();
