@@ -29,12 +29,23 @@ function controlledLoad() {
     });
   return {
     load,
-    report: (pct: number, label: string) => act(() => report(pct, label)),
+    // Progress renders once per animation frame.
+    report: (pct: number, label: string) =>
+      act(async () => {
+        report(pct, label);
+        await nextFrame();
+      }),
+    reportInFlight: (pct: number, label: string) => report(pct, label),
     finish: async (error?: unknown) => {
       await act(async () => finish(error));
     },
   };
 }
+
+// Timers are fake here, animation frames included.
+const nextFrame = async () => {
+  vi.advanceTimersByTime(20);
+};
 
 const ready = async () => {
   const control = controlledLoad();
@@ -44,16 +55,26 @@ const ready = async () => {
 };
 
 describe('loading', () => {
-  it('draws the bar at 4 % at least and labels the rounded percent', () => {
+  it('draws the bar at 4 % at least and labels the rounded percent', async () => {
     const control = controlledLoad();
     const view = mount(<App load={control.load} />);
     expect(view.$('.load-label')?.textContent).toBe('准备中 0%');
     expect(view.$('.bar-fill')?.style.width).toBe('4%');
-    control.report(92.5, '加载汉字数据');
+    await control.report(92.5, '加载汉字数据');
     expect(view.$('.load-label')?.textContent).toBe('加载汉字数据 93%');
     expect(view.$('.bar-fill')?.style.width).toBe('92.5%');
-    control.report(37.4, '加载词条数据');
+    await control.report(37.4, '加载词条数据');
     expect(view.$('.load-label')?.textContent).toBe('加载词条数据 37%');
+  });
+
+  it('does not bring the bar back for a report still waiting for its frame when loading ends', async () => {
+    const control = controlledLoad();
+    const view = mount(<App load={control.load} />);
+    control.reportInFlight(99, '加载汉字数据');
+    await control.finish();
+    await act(nextFrame);
+    expect(view.$('.app')).not.toBeNull();
+    expect(view.$('.load-label')).toBeNull();
   });
 
   it.each([
@@ -62,7 +83,7 @@ describe('loading', () => {
   ])('ends on the error screen with the failure text (%s)', async (error, text) => {
     const control = controlledLoad();
     const view = mount(<App load={control.load} />);
-    control.report(40, '加载词条数据');
+    await control.report(40, '加载词条数据');
     await control.finish(error);
     expect(view.$('.load-title')?.textContent).toBe('数据加载失败');
     expect(view.$('.load-label')?.textContent).toBe(text);

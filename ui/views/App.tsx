@@ -77,15 +77,26 @@ export function App({ load = loadDictionary, favorites }: AppProps) {
     appMeta().then((meta) => {
       if (live && meta) setVersion(`v${meta.version}`);
     });
+    // Chunks arrive far more often than frames: render the latest once per frame.
+    let latest: Progress | null = null;
+    let frameQueued = false;
     load((pct, label) => {
-      if (live) setProgress({ pct, label });
+      latest = { pct, label };
+      if (frameQueued) return;
+      frameQueued = true;
+      requestAnimationFrame(() => {
+        frameQueued = false;
+        if (live && latest) setProgress(latest);
+      });
     }).then(
       () => {
         if (!live) return;
+        latest = null;
         setProgress(null);
       },
       (error: unknown) => {
         if (!live) return;
+        latest = null;
         setLoadError(error instanceof Error ? error.message : String(error));
         setProgress(null);
       },

@@ -167,8 +167,10 @@ int main(int argc, char** argv) {
              ", from a later sense " + std::to_string(zhStats.firstSenseFromLater) + ", written form first " +
              std::to_string(zhStats.writtenFormFirst) + ", written form as last resort " +
              std::to_string(zhStats.firstSenseFromForm));
-    rep.line("Edited first senses: " + std::to_string(overrideStats.applied) + " (" +
-             std::to_string(overrideStats.filledEmpty) + " had no Chinese)");
+    rep.line("Edited senses: first " + std::to_string(overrideStats.firstSenses) + " (" +
+             std::to_string(overrideStats.firstSensesFilled) + " had no Chinese), later " +
+             std::to_string(overrideStats.laterSenses) + " (" + std::to_string(overrideStats.laterSensesFilled) +
+             " had no Chinese)");
     rep.wordStats(entries, wordJson.size());
     rep.kanjiStats(kd.records, kanjiJson.size());
     char buf[64];

@@ -14,11 +14,11 @@ std::runtime_error rowError(int line, const std::string& what) {
   return std::runtime_error("gloss overrides, line " + std::to_string(line) + ": " + what);
 }
 
-std::int64_t parseId(std::string_view s, int line) {
-  if (s.empty() || s.size() > 12) throw rowError(line, "bad id");
+std::int64_t parseNumber(std::string_view s, int line, const char* what) {
+  if (s.empty() || s.size() > 12) throw rowError(line, std::string("bad ") + what);
   std::int64_t v = 0;
   for (char ch : s) {
-    if (ch < '0' || ch > '9') throw rowError(line, "bad id");
+    if (ch < '0' || ch > '9') throw rowError(line, std::string("bad ") + what);
     v = v * 10 + (ch - '0');
   }
   return v;
@@ -28,25 +28,29 @@ std::int64_t parseId(std::string_view s, int line) {
 
 std::vector<GlossOverride> parseGlossOverrides(std::string_view text) {
   std::vector<GlossOverride> rows;
-  std::unordered_set<std::int64_t> seen;
+  std::unordered_set<std::string> seen;
   int lineNo = 0;
   for (auto line : splitLines(text)) {
     ++lineNo;
     if (line.empty() || line[0] == '#') continue;
     auto cols = split(line, '\t');
-    if (cols.size() != 4) throw rowError(lineNo, "expected 4 tab-separated columns");
+    if (cols.size() != 5) throw rowError(lineNo, "expected 5 tab-separated columns");
     GlossOverride row;
     row.line = lineNo;
-    row.id = parseId(cols[0], lineNo);
+    row.id = parseNumber(cols[0], lineNo, "id");
     row.written = std::string(cols[1]);
     row.reading = std::string(cols[2]);
     if (row.reading.empty()) throw rowError(lineNo, "empty reading");
-    for (auto g : split(cols[3], '|')) {
+    const std::int64_t sense = parseNumber(cols[3], lineNo, "sense number");
+    if (sense < 1 || sense > 1000) throw rowError(lineNo, "bad sense number");
+    row.sense = static_cast<int>(sense);
+    for (auto g : split(cols[4], '|')) {
       if (g.empty()) throw rowError(lineNo, "empty gloss");
       row.glosses.emplace_back(g);
     }
     if (row.glosses.size() > 3) throw rowError(lineNo, "more than three glosses");
-    if (!seen.insert(row.id).second) throw rowError(lineNo, "id " + std::to_string(row.id) + " listed twice");
+    if (!seen.insert(std::string(cols[0]) + "/" + std::string(cols[3])).second)
+      throw rowError(lineNo, "id " + std::to_string(row.id) + " sense " + std::to_string(row.sense) + " listed twice");
     rows.push_back(std::move(row));
   }
   return rows;
@@ -65,10 +69,12 @@ OverrideStats applyGlossOverrides(std::vector<Entry>& entries, const std::vector
     if (written != row.written || e.r.empty() || e.r.front() != row.reading)
       throw rowError(row.line, "entry " + std::to_string(row.id) + " is now " + written + " " +
                                    (e.r.empty() ? std::string() : e.r.front()));
-    if (e.s.empty()) throw rowError(row.line, "entry " + std::to_string(row.id) + " has no senses");
-    stats.filledEmpty += e.s.front().c.empty();
-    e.s.front().c = row.glosses;
-    ++stats.applied;
+    if (static_cast<std::size_t>(row.sense) > e.s.size())
+      throw rowError(row.line, "entry " + std::to_string(row.id) + " has no sense " + std::to_string(row.sense));
+    WordSense& sense = e.s[static_cast<std::size_t>(row.sense) - 1];
+    (row.sense == 1 ? stats.firstSensesFilled : stats.laterSensesFilled) += sense.c.empty();
+    ++(row.sense == 1 ? stats.firstSenses : stats.laterSenses);
+    sense.c = row.glosses;
   }
   return stats;
 }

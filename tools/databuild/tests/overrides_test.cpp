@@ -21,7 +21,7 @@ Entry entry(std::int64_t id, std::vector<std::string> k, std::vector<std::string
 }
 
 TEST(GlossOverrides, ParsesRowsSkippingCommentsAndBlankLines) {
-  auto rows = parseGlossOverrides("# edited glosses\n\n1390100\t優しい\tやさしい\t温柔|和蔼\r\n1000050\t\tあっさり\t清淡\n");
+  auto rows = parseGlossOverrides("# edited glosses\n\n1390100\t優しい\tやさしい\t1\t温柔|和蔼\r\n1000050\t\tあっさり\t2\t清淡\n");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].id, 1390100);
   EXPECT_EQ(rows[0].written, "優しい");
@@ -29,6 +29,8 @@ TEST(GlossOverrides, ParsesRowsSkippingCommentsAndBlankLines) {
   EXPECT_EQ(rows[0].line, 3);
   EXPECT_EQ(rows[1].written, "");
   EXPECT_EQ(rows[1].reading, "あっさり");
+  EXPECT_EQ(rows[0].sense, 1);
+  EXPECT_EQ(rows[1].sense, 2);
 }
 
 TEST(GlossOverrides, RejectsMalformedRowsNamingTheLine) {
@@ -36,12 +38,14 @@ TEST(GlossOverrides, RejectsMalformedRowsNamingTheLine) {
     const char* text;
     const char* message;
   } cases[] = {
-      {"1\ta\tb\n", "line 1: expected 4 tab-separated columns"},
-      {"x1\ta\tb\tc\n", "line 1: bad id"},
-      {"1\ta\t\tc\n", "line 1: empty reading"},
-      {"1\ta\tb\tc||d\n", "line 1: empty gloss"},
-      {"1\ta\tb\tc|d|e|f\n", "line 1: more than three glosses"},
-      {"1\ta\tb\tc\n\n1\ta\tb\td\n", "line 3: id 1 listed twice"},
+      {"1\ta\tb\tc\n", "line 1: expected 5 tab-separated columns"},
+      {"x1\ta\tb\t1\tc\n", "line 1: bad id"},
+      {"1\ta\t\t1\tc\n", "line 1: empty reading"},
+      {"1\ta\tb\t0\tc\n", "line 1: bad sense number"},
+      {"1\ta\tb\t-1\tc\n", "line 1: bad sense number"},
+      {"1\ta\tb\t1\tc||d\n", "line 1: empty gloss"},
+      {"1\ta\tb\t1\tc|d|e|f\n", "line 1: more than three glosses"},
+      {"1\ta\tb\t1\tc\n\n1\ta\tb\t1\td\n", "line 3: id 1 sense 1 listed twice"},
   };
   for (auto& c : cases) {
     try {
@@ -53,21 +57,25 @@ TEST(GlossOverrides, RejectsMalformedRowsNamingTheLine) {
   }
 }
 
-TEST(GlossOverrides, ReplacesOnlyTheFirstSense) {
+TEST(GlossOverrides, ReplacesOnlyTheListedSenses) {
   std::vector<Entry> entries = {entry(7, {"優しい"}, {"やさしい"}, {"温存"}), entry(8, {}, {"あっさり"}, {})};
-  auto stats = applyGlossOverrides(entries, parseGlossOverrides("7\t優しい\tやさしい\t温柔|和蔼\n8\t\tあっさり\t清淡\n"));
-  EXPECT_EQ(stats.applied, 2);
-  EXPECT_EQ(stats.filledEmpty, 1);
+  auto stats = applyGlossOverrides(
+      entries, parseGlossOverrides("7\t優しい\tやさしい\t1\t温柔|和蔼\n8\t\tあっさり\t1\t清淡\n8\t\tあっさり\t2\t爽快\n"));
+  EXPECT_EQ(stats.firstSenses, 2);
+  EXPECT_EQ(stats.firstSensesFilled, 1);
+  EXPECT_EQ(stats.laterSenses, 1);
+  EXPECT_EQ(stats.laterSensesFilled, 1);
   EXPECT_EQ(entries[0].s[0].c, (std::vector<std::string>{"温柔", "和蔼"}));
   EXPECT_EQ(entries[0].s[1].c, (std::vector<std::string>{"温存"}));
   EXPECT_EQ(entries[1].s[0].c, (std::vector<std::string>{"清淡"}));
+  EXPECT_EQ(entries[1].s[1].c, (std::vector<std::string>{"爽快"}));
 }
 
 TEST(GlossOverrides, StaleRowsStopTheBuild) {
   std::vector<Entry> entries = {entry(7, {"優しい"}, {"やさしい"}, {})};
-  EXPECT_THROW(applyGlossOverrides(entries, parseGlossOverrides("9\t優しい\tやさしい\t温柔\n")), std::runtime_error);
-  EXPECT_THROW(applyGlossOverrides(entries, parseGlossOverrides("7\t易しい\tやさしい\t容易\n")), std::runtime_error);
-  EXPECT_THROW(applyGlossOverrides(entries, parseGlossOverrides("7\t\tやさしい\t温柔\n")), std::runtime_error);
+  for (const char* stale : {"9\t優しい\tやさしい\t1\t温柔\n", "7\t易しい\tやさしい\t1\t容易\n",
+                            "7\t\tやさしい\t1\t温柔\n", "7\t優しい\tやさしい\t3\t温柔\n"})
+    EXPECT_THROW(applyGlossOverrides(entries, parseGlossOverrides(stale)), std::runtime_error) << stale;
   EXPECT_TRUE(entries[0].s[0].c.empty());
 }
 
