@@ -46,6 +46,8 @@ std::vector<GlossOverride> parseGlossOverrides(std::string_view text) {
     row.sense = static_cast<int>(sense);
     for (auto g : split(cols[4], '|')) {
       if (g.empty()) throw rowError(lineNo, "empty gloss");
+      for (const auto& earlier : row.glosses)
+        if (earlier == g) throw rowError(lineNo, "gloss " + std::string(g) + " listed twice");
       row.glosses.emplace_back(g);
     }
     if (row.glosses.size() > 3) throw rowError(lineNo, "more than three glosses");

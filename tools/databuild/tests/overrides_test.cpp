@@ -45,6 +45,7 @@ TEST(GlossOverrides, RejectsMalformedRowsNamingTheLine) {
       {"1\ta\tb\t-1\tc\n", "line 1: bad sense number"},
       {"1\ta\tb\t1\tc||d\n", "line 1: empty gloss"},
       {"1\ta\tb\t1\tc|d|e|f\n", "line 1: more than three glosses"},
+      {"1\ta\tb\t1\tc|d|c\n", "line 1: gloss c listed twice"},
       {"1\ta\tb\t1\tc\n\n1\ta\tb\t1\td\n", "line 3: id 1 sense 1 listed twice"},
   };
   for (auto& c : cases) {
