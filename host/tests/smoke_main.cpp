@@ -241,7 +241,7 @@ int main() {
         "for (let i = 0; i < 1500 && !performance.getEntriesByName('veltori:frame').length; i++)"
         "  await new Promise((r) => setTimeout(r, 10));"
         "const marks = performance.getEntriesByType('mark').map((m) => [m.name, m.startTime]);"
-        "return { now: Date.now(), origin: performance.timeOrigin, marks };";
+        "return { origin: performance.timeOrigin, marks };";
     const double startedEpochMs = epochMs() - (nowSinceBoot() - started) * 1000;
     evaluate(waitForSearchReady, [=](bool ok, std::string result) {
       rapidjson::Document doc;

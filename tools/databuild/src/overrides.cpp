@@ -2,7 +2,8 @@
 
 #include <stdexcept>
 #include <unordered_map>
-#include <unordered_set>
+#include <set>
+#include <utility>
 
 #include "io.h"
 
@@ -28,7 +29,7 @@ std::int64_t parseNumber(std::string_view s, int line, const char* what) {
 
 std::vector<GlossOverride> parseGlossOverrides(std::string_view text) {
   std::vector<GlossOverride> rows;
-  std::unordered_set<std::string> seen;
+  std::set<std::pair<std::int64_t, int>> seen;
   int lineNo = 0;
   for (auto line : splitLines(text)) {
     ++lineNo;
@@ -51,7 +52,7 @@ std::vector<GlossOverride> parseGlossOverrides(std::string_view text) {
       row.glosses.emplace_back(g);
     }
     if (row.glosses.size() > 3) throw rowError(lineNo, "more than three glosses");
-    if (!seen.insert(std::string(cols[0]) + "/" + std::string(cols[3])).second)
+    if (!seen.insert({row.id, row.sense}).second)
       throw rowError(lineNo, "id " + std::to_string(row.id) + " sense " + std::to_string(row.sense) + " listed twice");
     rows.push_back(std::move(row));
   }
