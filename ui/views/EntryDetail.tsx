@@ -3,6 +3,7 @@ import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { currentStore, entryAt } from '../dictionary/load';
 import { conjugate, isConjugable, toHiragana } from '../engine/engine';
 import { GLOSS_SEP, buildCopyText, entryKanji, headword, romajiOf } from './display';
+import { EntryBadges } from './EntryBadges';
 import { KanjiCard } from './KanjiCard';
 import { POS_LABELS, TAG_LABELS, tagLabel } from './labels';
 import { copyText, speak } from './platform';
@@ -77,8 +78,7 @@ export function EntryDetail({ idx, isFav, onToggleFav, onClose, onOpenKanji }: E
         <div class="detail-body">
           <header class="entry-head">
             <h1 class="entry-form">{word}</h1>
-            {entry.t && <span class="badge jlpt">{entry.t}</span>}
-            {entry.w >= 46 && <span class="badge hot">常用</span>}
+            <EntryBadges entry={entry} />
           </header>
           {entry.k.length > 0 && entry.r.length > 0 && (
             <div class="entry-readings">

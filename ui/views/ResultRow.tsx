@@ -1,5 +1,6 @@
 import { entryAt } from '../dictionary/load';
 import { headword, primaryGloss, romajiOf } from './display';
+import { EntryBadges } from './EntryBadges';
 import { speak } from './platform';
 
 interface Props {
@@ -19,8 +20,7 @@ export function ResultRow({ idx, onOpen, isFav, onToggleFav }: Props) {
       <div class="rr-main">
         <div class="rr-head">
           <span class="rr-form">{word}</span>
-          {entry.t && <span class="badge jlpt">{entry.t}</span>}
-          {entry.w >= 46 && <span class="badge hot">常用</span>}
+          <EntryBadges entry={entry} />
         </div>
         <div class="rr-sub">
           {reading && <span class="rr-reading">{reading}</span>}
