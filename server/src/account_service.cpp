@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "email.h"
 #include "veltori/utf8.h"
 
 namespace veltori::account {
@@ -14,17 +15,18 @@ namespace {
 
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 
-std::int64_t nowMs() {
+Millis nowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
 
-void sendJson(httplib::Response& res, int status, const rapidjson::StringBuffer& body) {
+void sendJson(HttpResponse& res, int status, const rapidjson::StringBuffer& body) {
   res.status = status;
-  res.set_content(std::string(body.GetString(), body.GetSize()), "application/json");
+  res.body.assign(body.GetString(), body.GetSize());
+  res.set("Content-Type", "application/json");
 }
 
-void sendError(httplib::Response& res, int status, const char* code) {
+void sendError(HttpResponse& res, int status, const char* code) {
   rapidjson::StringBuffer body;
   Writer w(body);
   w.StartObject();
@@ -34,25 +36,21 @@ void sendError(httplib::Response& res, int status, const char* code) {
   sendJson(res, status, body);
 }
 
-void writeFavorites(Writer& w, bool authed, const std::vector<EntryId>& favorites) {
+void sendFavorites(HttpResponse& res, bool authed, const std::vector<EntryId>& favorites) {
+  rapidjson::StringBuffer body;
+  Writer w(body);
+  w.StartObject();
   w.Key("authed");
   w.Bool(authed);
   w.Key("favorites");
   w.StartArray();
   for (EntryId id : favorites) w.Int64(id);
   w.EndArray();
-}
-
-void sendFavorites(httplib::Response& res, bool authed, const std::vector<EntryId>& favorites) {
-  rapidjson::StringBuffer body;
-  Writer w(body);
-  w.StartObject();
-  writeFavorites(w, authed, favorites);
   w.EndObject();
   sendJson(res, 200, body);
 }
 
-void sendUser(httplib::Response& res, const std::string& email, int merged) {
+void sendUser(HttpResponse& res, const std::string& email, int merged) {
   rapidjson::StringBuffer body;
   Writer w(body);
   w.StartObject();
@@ -68,7 +66,7 @@ void sendUser(httplib::Response& res, const std::string& email, int merged) {
 }
 
 // A JSON object body, or none when the body is not one.
-std::optional<rapidjson::Document> objectBody(const httplib::Request& req) {
+std::optional<rapidjson::Document> objectBody(const HttpRequest& req) {
   rapidjson::Document doc;
   doc.Parse(req.body.c_str(), req.body.size());
   if (doc.HasParseError() || !doc.IsObject()) return std::nullopt;
@@ -98,8 +96,8 @@ bool validEmail(const std::string& email) {
   });
 }
 
-std::optional<std::string> cookieValue(const httplib::Request& req, const std::string& name) {
-  const std::string header = req.get_header_value("Cookie");
+std::optional<std::string> cookieValue(const HttpRequest& req, const std::string& name) {
+  const std::string header = req.header("Cookie").value_or("");
   std::size_t pos = 0;
   while (pos < header.size()) {
     std::size_t end = header.find(';', pos);
@@ -114,19 +112,12 @@ std::optional<std::string> cookieValue(const httplib::Request& req, const std::s
   return std::nullopt;
 }
 
-std::string lowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return text;
-}
-
 struct Credentials {
-  std::string email, password, deviceId;
+  std::string email, emailKey, password, deviceId;
 };
 
 // Parses and checks a sign-up or sign-in body; answers the request itself when it is unusable.
-std::optional<Credentials> readCredentials(const httplib::Request& req, httplib::Response& res) {
+std::optional<Credentials> readCredentials(const HttpRequest& req, HttpResponse& res) {
   const auto body = objectBody(req);
   if (!body) {
     sendError(res, 400, "bad-request");
@@ -139,11 +130,12 @@ std::optional<Credentials> readCredentials(const httplib::Request& req, httplib:
     sendError(res, 400, "bad-request");
     return std::nullopt;
   }
-  if (!validEmail(*email)) {
+  auto key = validEmail(*email) ? emailKey(*email) : std::nullopt;
+  if (!key) {
     sendError(res, 400, "invalid-email");
     return std::nullopt;
   }
-  return Credentials{std::move(*email), std::move(*password), std::move(*deviceId)};
+  return Credentials{std::move(*email), std::move(*key), std::move(*password), std::move(*deviceId)};
 }
 
 }  // namespace
@@ -151,82 +143,79 @@ std::optional<Credentials> readCredentials(const httplib::Request& req, httplib:
 AccountService::AccountService(AccountStore& store, ServiceOptions options)
     : store_(store),
       options_(std::move(options)),
-      accountFailures_(options_.maxFailuresPerAccount, options_.failureWindow),
-      addressFailures_(options_.maxFailuresPerAddress, options_.failureWindow),
       dummyHash_(hashPassword("not a real password", options_.hashCost)) {}
 
-bool AccountService::originAllowed(const httplib::Request& req) const {
-  return options_.allowedOrigins.contains(req.get_header_value("Origin"));
+void AccountService::purgeExpired() {
+  const Millis now = nowMs();
+  const Millis keep = std::max(options_.signIn.window, options_.signUp.window);
+  store_.purgeExpired(now, now - keep);
 }
 
-void AccountService::addCors(const httplib::Request& req, httplib::Response& res) const {
-  if (!req.has_header("Origin") || !originAllowed(req)) return;
-  res.set_header("Access-Control-Allow-Origin", req.get_header_value("Origin"));
-  res.set_header("Access-Control-Allow-Credentials", "true");
-  res.set_header("Vary", "Origin");
+bool AccountService::originAllowed(const HttpRequest& req) const {
+  const auto origin = req.header("Origin");
+  return origin && options_.allowedOrigins.contains(*origin);
 }
 
-void AccountService::mount(httplib::Server& server) {
-  server.set_payload_max_length(MAX_BODY_BYTES);
+void AccountService::addCors(const HttpRequest& req, HttpResponse& res) const {
+  if (!originAllowed(req)) return;
+  res.set("Access-Control-Allow-Origin", *req.header("Origin"));
+  res.set("Access-Control-Allow-Credentials", "true");
+  res.set("Vary", "Origin");
+}
 
-  // Refuse pages we do not serve before any handler runs: with SameSite=None cookies a
-  // foreign page could otherwise act in the user's name.
-  server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    if (req.has_header("Origin") && !originAllowed(req)) {
-      sendError(res, 403, "origin-not-allowed");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    if (req.method == "OPTIONS") {
-      addCors(req, res);
-      res.set_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
-      res.set_header("Access-Control-Allow-Headers", "Content-Type");
-      res.set_header("Access-Control-Max-Age", "600");
-      res.status = 204;
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    if (req.method == "POST" && req.get_header_value("Content-Type").rfind("application/json", 0) != 0) {
-      sendError(res, 415, "bad-content-type");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-  server.set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    addCors(req, res);
-    res.set_header("Cache-Control", "no-store");
-  });
-  server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+void AccountService::handle(const HttpRequest& req, HttpResponse& res) {
+  try {
+    route(req, res);
+  } catch (const std::exception&) {
+    res = HttpResponse{};
     sendError(res, 500, "server-error");
-  });
-  server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-    if (res.body.empty()) sendError(res, res.status, res.status == 404 ? "not-found" : "bad-request");
-  });
-
-  server.Get("/api/auth/me", [this](const auto& req, auto& res) { me(req, res); });
-  server.Post("/api/auth/register", [this](const auto& req, auto& res) { signUp(req, res); });
-  server.Post("/api/auth/login", [this](const auto& req, auto& res) { signIn(req, res); });
-  server.Post("/api/auth/logout", [this](const auto& req, auto& res) { signOut(req, res); });
-  server.Get("/api/favorites", [this](const auto& req, auto& res) { listFavorites(req, res); });
-  server.Post("/api/favorites", [this](const auto& req, auto& res) { toggleFavorite(req, res); });
+  }
+  addCors(req, res);
+  res.set("Cache-Control", "no-store");
+  if (options_.secureCookies) res.set("Strict-Transport-Security", "max-age=31536000");
 }
 
-std::optional<UserId> AccountService::sessionUser(const httplib::Request& req) {
+void AccountService::route(const HttpRequest& req, HttpResponse& res) {
+  // Refuse pages we do not serve before anything else: with SameSite=None cookies a
+  // foreign page could otherwise act in the user's name.
+  if (req.header("Origin") && !originAllowed(req)) return sendError(res, 403, "origin-not-allowed");
+  if (req.method == "OPTIONS") {
+    res.status = 204;
+    res.set("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
+    res.set("Access-Control-Allow-Headers", "Content-Type");
+    res.set("Access-Control-Max-Age", "600");
+    return;
+  }
+  if (req.method == "POST" && req.header("Content-Type").value_or("").rfind("application/json", 0) != 0) {
+    return sendError(res, 415, "bad-content-type");
+  }
+  const std::string& p = req.path;
+  if (req.method == "GET" && p == "/api/auth/me") return me(req, res);
+  if (req.method == "POST" && p == "/api/auth/register") return signUp(req, res);
+  if (req.method == "POST" && p == "/api/auth/login") return signIn(req, res);
+  if (req.method == "POST" && p == "/api/auth/logout") return signOut(req, res);
+  if (req.method == "GET" && p == "/api/favorites") return listFavorites(req, res);
+  if (req.method == "POST" && p == "/api/favorites") return toggleFavorite(req, res);
+  sendError(res, 404, "not-found");
+}
+
+std::optional<UserId> AccountService::sessionUser(const HttpRequest& req) {
   const auto token = cookieValue(req, SESSION_COOKIE);
   if (!token || token->empty() || token->size() > 128) return std::nullopt;
   return store_.sessionUser(tokenDigest(*token), nowMs());
 }
 
-void AccountService::startSession(httplib::Response& res, UserId user) {
+void AccountService::startSession(HttpResponse& res, UserId user) {
   const std::string token = newSessionToken();
   const auto lifetime = options_.sessionLifetime.count();
   store_.createSession(tokenDigest(token), user, nowMs() + lifetime * 1000);
   // SameSite=None needs Secure, which browsers accept only over HTTPS; plain HTTP serves
   // the page's own origin, where Lax is enough.
-  res.set_header("Set-Cookie", std::string(SESSION_COOKIE) + "=" + token + "; Path=/; Max-Age=" +
-                                   std::to_string(lifetime) + "; HttpOnly; " +
-                                   (options_.secureCookies ? "Secure; SameSite=None" : "SameSite=Lax"));
+  res.set("Set-Cookie", std::string(SESSION_COOKIE) + "=" + token + "; Path=/; Max-Age=" + std::to_string(lifetime) +
+                            "; HttpOnly; " + (options_.secureCookies ? "Secure; SameSite=None" : "SameSite=Lax"));
 }
 
-void AccountService::me(const httplib::Request& req, httplib::Response& res) {
+void AccountService::me(const HttpRequest& req, HttpResponse& res) {
   const auto userId = sessionUser(req);
   const auto user = userId ? store_.userById(*userId) : std::nullopt;
   rapidjson::StringBuffer body;
@@ -245,56 +234,53 @@ void AccountService::me(const httplib::Request& req, httplib::Response& res) {
   sendJson(res, 200, body);
 }
 
-void AccountService::signUp(const httplib::Request& req, httplib::Response& res) {
+void AccountService::signUp(const HttpRequest& req, HttpResponse& res) {
   const auto credentials = readCredentials(req, res);
   if (!credentials) return;
   if (codePointCount(credentials->password) < 8) return sendError(res, 400, "weak-password");
-  const auto userId = store_.createUser(credentials->email, hashPassword(credentials->password, options_.hashCost));
+  const Millis now = nowMs();
+  if (!store_.admitSignUp(req.remoteAddress, now, options_.signUp)) return sendError(res, 429, "too-many-attempts");
+  const auto userId = store_.createUser(credentials->emailKey, credentials->email,
+                                        hashPassword(credentials->password, options_.hashCost), now);
   if (!userId) return sendError(res, 409, "email-taken");
-  const int merged = store_.mergeDeviceFavorites(*userId, credentials->deviceId);
+  const int merged = store_.mergeDeviceFavorites(*userId, credentials->deviceId, now);
   startSession(res, *userId);
   sendUser(res, credentials->email, merged);
 }
 
-void AccountService::signIn(const httplib::Request& req, httplib::Response& res) {
+void AccountService::signIn(const HttpRequest& req, HttpResponse& res) {
   const auto credentials = readCredentials(req, res);
   if (!credentials) return;
-  const std::string accountKey = lowerAscii(credentials->email);
-  const std::string addressKey = req.remote_addr;
-  if (accountFailures_.blocked(accountKey) || addressFailures_.blocked(addressKey)) {
-    return sendError(res, 429, "too-many-attempts");
-  }
-  const auto user = store_.userByEmail(credentials->email);
+  const auto attempt = store_.beginSignIn(credentials->emailKey, req.remoteAddress, nowMs(), options_.signIn);
+  if (!attempt) return sendError(res, 429, "too-many-attempts");
+  const auto user = store_.userByEmailKey(credentials->emailKey);
   const bool ok = verifyPassword(user ? user->passwordHash : dummyHash_, credentials->password) && user;
-  if (!ok) {
-    accountFailures_.recordFailure(accountKey);
-    addressFailures_.recordFailure(addressKey);
-    return sendError(res, 401, "bad-credentials");
-  }
-  accountFailures_.reset(accountKey);
-  const int merged = store_.mergeDeviceFavorites(user->id, credentials->deviceId);
+  store_.finishSignIn(*attempt, ok, nowMs());
+  if (!ok) return sendError(res, 401, "bad-credentials");
+  const int merged = store_.mergeDeviceFavorites(user->id, credentials->deviceId, nowMs());
   startSession(res, user->id);
   sendUser(res, user->email, merged);
 }
 
-void AccountService::signOut(const httplib::Request& req, httplib::Response& res) {
+void AccountService::signOut(const HttpRequest& req, HttpResponse& res) {
   if (const auto token = cookieValue(req, SESSION_COOKIE); token && !token->empty()) {
     store_.deleteSession(tokenDigest(*token));
   }
-  res.set_header("Set-Cookie", std::string(SESSION_COOKIE) + "=; Path=/; Max-Age=0; HttpOnly; " +
-                                   (options_.secureCookies ? "Secure; SameSite=None" : "SameSite=Lax"));
+  res.set("Set-Cookie", std::string(SESSION_COOKIE) + "=; Path=/; Max-Age=0; HttpOnly; " +
+                            (options_.secureCookies ? "Secure; SameSite=None" : "SameSite=Lax"));
   res.status = 200;
-  res.set_content("{\"ok\":true}", "application/json");
+  res.body = R"({"ok":true})";
+  res.set("Content-Type", "application/json");
 }
 
-void AccountService::listFavorites(const httplib::Request& req, httplib::Response& res) {
-  if (!validDeviceId(req.get_param_value("deviceId"))) return sendError(res, 400, "bad-request");
+void AccountService::listFavorites(const HttpRequest& req, HttpResponse& res) {
+  if (!validDeviceId(req.param("deviceId").value_or(""))) return sendError(res, 400, "bad-request");
   const auto userId = sessionUser(req);
   if (!userId) return sendFavorites(res, false, {});
   sendFavorites(res, true, store_.favorites(*userId));
 }
 
-void AccountService::toggleFavorite(const httplib::Request& req, httplib::Response& res) {
+void AccountService::toggleFavorite(const HttpRequest& req, HttpResponse& res) {
   const auto body = objectBody(req);
   if (!body) return sendError(res, 400, "bad-request");
   const auto deviceId = stringMember(*body, "deviceId");
@@ -305,7 +291,7 @@ void AccountService::toggleFavorite(const httplib::Request& req, httplib::Respon
   }
   const auto userId = sessionUser(req);
   if (!userId) return sendFavorites(res, false, {});
-  sendFavorites(res, true, store_.toggleFavorite(*userId, *deviceId, entry->value.GetInt64()));
+  sendFavorites(res, true, store_.toggleFavorite(*userId, *deviceId, entry->value.GetInt64(), nowMs()));
 }
 
 }  // namespace veltori::account

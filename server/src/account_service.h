@@ -1,7 +1,5 @@
-// The JSON API over HTTP: accounts, sessions (a random cookie, stored as a digest) and favorites.
+// The JSON API: accounts, sessions (a random cookie, stored as a digest) and favorites.
 #pragma once
-
-#include <httplib.h>
 
 #include <chrono>
 #include <set>
@@ -9,7 +7,7 @@
 
 #include "account_store.h"
 #include "credentials.h"
-#include "rate_limiter.h"
+#include "http_server.h"
 
 namespace veltori::account {
 
@@ -17,9 +15,8 @@ struct ServiceOptions {
   std::set<std::string> allowedOrigins;  // pages that may call with credentials
   bool secureCookies = false;            // served over HTTPS
   HashCost hashCost = HashCost::interactive;
-  std::size_t maxFailuresPerAccount = 5;
-  std::size_t maxFailuresPerAddress = 20;
-  std::chrono::seconds failureWindow{15 * 60};
+  SignInLimits signIn;
+  SignUpLimits signUp;
   std::chrono::seconds sessionLifetime{180 * 24 * 3600};
 };
 
@@ -29,25 +26,27 @@ inline constexpr std::size_t MAX_BODY_BYTES = 16 * 1024;
 class AccountService {
  public:
   AccountService(AccountStore& store, ServiceOptions options);
-  void mount(httplib::Server& server);
+
+  void handle(const HttpRequest& req, HttpResponse& res);
+  // Drops expired sessions and stale limit counters; run at start and then now and again.
+  void purgeExpired();
 
  private:
-  void me(const httplib::Request& req, httplib::Response& res);
-  void signUp(const httplib::Request& req, httplib::Response& res);
-  void signIn(const httplib::Request& req, httplib::Response& res);
-  void signOut(const httplib::Request& req, httplib::Response& res);
-  void listFavorites(const httplib::Request& req, httplib::Response& res);
-  void toggleFavorite(const httplib::Request& req, httplib::Response& res);
+  void route(const HttpRequest& req, HttpResponse& res);
+  void me(const HttpRequest& req, HttpResponse& res);
+  void signUp(const HttpRequest& req, HttpResponse& res);
+  void signIn(const HttpRequest& req, HttpResponse& res);
+  void signOut(const HttpRequest& req, HttpResponse& res);
+  void listFavorites(const HttpRequest& req, HttpResponse& res);
+  void toggleFavorite(const HttpRequest& req, HttpResponse& res);
 
-  std::optional<UserId> sessionUser(const httplib::Request& req);
-  void startSession(httplib::Response& res, UserId user);
-  bool originAllowed(const httplib::Request& req) const;
-  void addCors(const httplib::Request& req, httplib::Response& res) const;
+  std::optional<UserId> sessionUser(const HttpRequest& req);
+  void startSession(HttpResponse& res, UserId user);
+  bool originAllowed(const HttpRequest& req) const;
+  void addCors(const HttpRequest& req, HttpResponse& res) const;
 
   AccountStore& store_;
   ServiceOptions options_;
-  RateLimiter accountFailures_;
-  RateLimiter addressFailures_;
   std::string dummyHash_;  // verified against when the account does not exist, so timing tells nothing
 };
 

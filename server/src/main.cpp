@@ -1,8 +1,11 @@
-// veltori-account: the account service. Everything it keeps lives in the SQLite file.
+// veltori-account: the account service. Everything it keeps lives in its database.
+#include <signal.h>
+
 #include <cstdio>
-#include <cstring>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "account_service.h"
@@ -10,9 +13,10 @@
 namespace {
 
 const char* USAGE =
-    "usage: veltori-account --db FILE --listen ADDR:PORT --allow-origin ORIGIN [--allow-origin ORIGIN ...]\n"
-    "                       [--cert FILE --key FILE] [--hash-cost interactive|moderate|min]\n"
-    "Serves the account API under /api/. ORIGIN is a page allowed to call it with the user's cookie,\n"
+    "usage: veltori-account --db FILE|postgresql://... --listen ADDR:PORT --allow-origin ORIGIN [--allow-origin ORIGIN ...]\n"
+    "                       [--cert FILE --key FILE] [--hash-cost interactive|moderate|min] [--threads N]\n"
+    "Serves the account API under /api/. --db is a SQLite file (created when missing) or a PostgreSQL\n"
+    "URL that several instances may share. ORIGIN is a page allowed to call it with the user's cookie,\n"
     "e.g. https://example.org or veltori://localhost. With --cert and --key it speaks HTTPS.\n";
 
 int usage(const char* problem) {
@@ -21,19 +25,30 @@ int usage(const char* problem) {
   return 2;
 }
 
+bool readFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  out = text.str();
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace veltori::account;
   std::string db, listen, cert, key;
   ServiceOptions options;
+  HttpServerOptions http;
+  http.maxBodyBytes = MAX_BODY_BYTES;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     const char* v = nullptr;
     if (arg == "--help" || arg == "-h") return usage(nullptr);
     if (arg != "--db" && arg != "--listen" && arg != "--allow-origin" && arg != "--cert" && arg != "--key" &&
-        arg != "--hash-cost") {
+        arg != "--hash-cost" && arg != "--threads") {
       return usage(("unknown option " + arg).c_str());
     }
     if (!(v = value())) return usage(("missing value after " + arg).c_str());
@@ -42,6 +57,11 @@ int main(int argc, char** argv) {
     if (arg == "--allow-origin") options.allowedOrigins.insert(v);
     if (arg == "--cert") cert = v;
     if (arg == "--key") key = v;
+    if (arg == "--threads") {
+      const int n = std::atoi(v);
+      if (n < 1 || n > 256) return usage("--threads takes 1 to 256");
+      http.threads = static_cast<unsigned>(n);
+    }
     if (arg == "--hash-cost") {
       const std::string cost = v;
       if (cost == "interactive") options.hashCost = HashCost::interactive;
@@ -64,37 +84,48 @@ int main(int argc, char** argv) {
     return usage("--listen takes ADDR:PORT");
   }
   if (port < 0 || port > 65535) return usage("the port must be 0 to 65535");
+  if (!cert.empty() && (!readFile(cert, http.certPem) || !readFile(key, http.keyPem))) {
+    std::fputs("veltori-account: cannot read the certificate or key\n", stderr);
+    return 1;
+  }
   if (!initCrypto()) {
     std::fputs("veltori-account: cannot initialise the crypto library\n", stderr);
     return 1;
   }
-
   options.secureCookies = !cert.empty();
-  std::unique_ptr<httplib::Server> server;
-  if (options.secureCookies) {
-    auto secure = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
-    if (!secure->is_valid()) {
-      std::fputs("veltori-account: cannot use the certificate and key\n", stderr);
-      return 1;
-    }
-    server = std::move(secure);
-  } else {
-    server = std::make_unique<httplib::Server>();
-  }
+
+  // Signals are taken synchronously below; block them before any thread starts.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
 
   try {
-    AccountStore store(db);
-    AccountService service(store, options);
-    service.mount(*server);
-    const int bound = port == 0 ? server->bind_to_any_port(host) : (server->bind_to_port(host, port) ? port : -1);
+    const auto store = openStore(db);
+    AccountService service(*store, options);
+    service.purgeExpired();
+    HttpServer server(http, [&service](const HttpRequest& req, HttpResponse& res) { service.handle(req, res); });
+    std::string error;
+    const int bound = server.start(host, port, error);
     if (bound < 0) {
-      std::fprintf(stderr, "veltori-account: cannot listen on %s\n", listen.c_str());
+      std::fprintf(stderr, "veltori-account: %s (%s)\n", error.c_str(), listen.c_str());
       return 1;
     }
     std::printf("veltori-account listening on %s://%s:%d\n", options.secureCookies ? "https" : "http",
                 listen.substr(0, colon).c_str(), bound);
     std::fflush(stdout);
-    return server->listen_after_bind() ? 0 : 1;
+    const timespec hour{3600, 0};
+    while (sigtimedwait(&stopSignals, nullptr, &hour) < 0) {
+      try {
+        service.purgeExpired();
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "veltori-account: purge failed: %s\n", e.what());
+      }
+    }
+    server.stop();
+    return 0;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "veltori-account: %s\n", error.what());
     return 1;

@@ -1,0 +1,404 @@
+// The embedded store: one SQLite file, readable by its owner only.
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <mutex>
+#include <stdexcept>
+
+#include "account_store.h"
+#include "email.h"
+#include "store_impl.h"
+
+namespace veltori::account {
+namespace {
+
+// A prepared statement that finalises itself; values are always bound, never spliced into SQL.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+      throw std::runtime_error(std::string("database error: ") + sqlite3_errmsg(db));
+    }
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& bind(int index, std::int64_t value) {
+    sqlite3_bind_int64(stmt_, index, value);
+    return *this;
+  }
+  Statement& bind(int index, const std::string& value) {
+    sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  bool step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw std::runtime_error(std::string("database error: ") + sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+  }
+  std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+  std::string text(int column) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// Schema steps in order; the file's user_version says how many have run.
+const char* const MIGRATIONS[] = {
+    // 1: accounts, sessions, favorites.
+    R"(CREATE TABLE IF NOT EXISTS users (
+         id INTEGER PRIMARY KEY,
+         email TEXT NOT NULL UNIQUE COLLATE NOCASE,
+         password_hash TEXT NOT NULL,
+         created_at INTEGER NOT NULL);
+       CREATE TABLE IF NOT EXISTS sessions (
+         token_digest TEXT PRIMARY KEY,
+         user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+         expires_at INTEGER NOT NULL);
+       CREATE TABLE IF NOT EXISTS favorites (
+         user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+         entry_id INTEGER NOT NULL,
+         added_at INTEGER NOT NULL,
+         seq INTEGER PRIMARY KEY AUTOINCREMENT,
+         UNIQUE(user_id, entry_id));
+       CREATE TABLE IF NOT EXISTS device_favorites (
+         device_id TEXT NOT NULL,
+         entry_id INTEGER NOT NULL,
+         seq INTEGER PRIMARY KEY AUTOINCREMENT,
+         UNIQUE(device_id, entry_id));)",
+    // 2: normalised e-mail keys; device state per (account, device) with removals kept;
+    // limit counters. The old device table had no account column and cannot be attributed.
+    R"(ALTER TABLE users ADD COLUMN email_key TEXT;
+       DROP TABLE device_favorites;
+       CREATE TABLE device_favorites (
+         user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+         device_id TEXT NOT NULL,
+         entry_id INTEGER NOT NULL,
+         present INTEGER NOT NULL,
+         changed_at INTEGER NOT NULL,
+         PRIMARY KEY (user_id, device_id, entry_id));
+       CREATE TABLE favorite_removals (
+         user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+         entry_id INTEGER NOT NULL,
+         removed_at INTEGER NOT NULL,
+         PRIMARY KEY (user_id, entry_id));
+       CREATE TABLE sign_in_attempts (
+         id INTEGER PRIMARY KEY,
+         account_key TEXT NOT NULL,
+         address TEXT NOT NULL,
+         at INTEGER NOT NULL);
+       CREATE INDEX sign_in_attempts_account ON sign_in_attempts (account_key, at);
+       CREATE INDEX sign_in_attempts_address ON sign_in_attempts (address, at);
+       CREATE TABLE sign_in_known (
+         account_key TEXT NOT NULL,
+         address TEXT NOT NULL,
+         at INTEGER NOT NULL,
+         PRIMARY KEY (account_key, address));
+       CREATE TABLE sign_ups (address TEXT NOT NULL, at INTEGER NOT NULL);
+       CREATE INDEX sign_ups_address ON sign_ups (address, at);
+       CREATE INDEX sessions_expiry ON sessions (expires_at);)",
+};
+
+// The database file and its -wal and -shm companions hold password hashes and session
+// digests: owner only. SQLite gives the companions the main file's mode.
+void restrictFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) throw std::runtime_error("cannot open database " + path);
+  ::fchmod(fd, 0600);
+  ::close(fd);
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) ::chmod((path + suffix).c_str(), 0600);
+}
+
+class SqliteStore final : public AccountStore {
+ public:
+  explicit SqliteStore(const std::string& path) {
+    restrictFile(path);
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+      const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+      sqlite3_close(db_);
+      db_ = nullptr;
+      throw std::runtime_error("cannot open database " + path + ": " + message);
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA foreign_keys=ON");
+    migrate();
+  }
+  ~SqliteStore() override { sqlite3_close(db_); }
+
+  int schemaVersion() override {
+    std::lock_guard lock(mutex_);
+    Statement q(db_, "PRAGMA user_version");
+    q.step();
+    return static_cast<int>(q.integer(0));
+  }
+
+  std::optional<UserId> createUser(const std::string& emailKey, const std::string& email,
+                                   const std::string& passwordHash, Millis now) override {
+    std::lock_guard lock(mutex_);
+    Statement insert(db_,
+                     "INSERT OR IGNORE INTO users (email_key, email, password_hash, created_at) VALUES (?, ?, ?, ?)");
+    insert.bind(1, emailKey).bind(2, email).bind(3, passwordHash).bind(4, now).step();
+    if (sqlite3_changes(db_) == 0) return std::nullopt;
+    return sqlite3_last_insert_rowid(db_);
+  }
+
+  std::optional<User> userByEmailKey(const std::string& emailKey) override {
+    std::lock_guard lock(mutex_);
+    Statement query(db_, "SELECT id, email, password_hash FROM users WHERE email_key = ?");
+    if (!query.bind(1, emailKey).step()) return std::nullopt;
+    return User{query.integer(0), query.text(1), query.text(2)};
+  }
+
+  std::optional<User> userById(UserId id) override {
+    std::lock_guard lock(mutex_);
+    Statement query(db_, "SELECT id, email, password_hash FROM users WHERE id = ?");
+    if (!query.bind(1, id).step()) return std::nullopt;
+    return User{query.integer(0), query.text(1), query.text(2)};
+  }
+
+  void createSession(const std::string& tokenDigest, UserId user, Millis expiresAt) override {
+    std::lock_guard lock(mutex_);
+    Statement(db_, "INSERT INTO sessions (token_digest, user_id, expires_at) VALUES (?, ?, ?)")
+        .bind(1, tokenDigest)
+        .bind(2, user)
+        .bind(3, expiresAt)
+        .step();
+  }
+
+  std::optional<UserId> sessionUser(const std::string& tokenDigest, Millis now) override {
+    std::lock_guard lock(mutex_);
+    Statement query(db_, "SELECT user_id FROM sessions WHERE token_digest = ? AND expires_at > ?");
+    if (!query.bind(1, tokenDigest).bind(2, now).step()) return std::nullopt;
+    return query.integer(0);
+  }
+
+  void deleteSession(const std::string& tokenDigest) override {
+    std::lock_guard lock(mutex_);
+    Statement(db_, "DELETE FROM sessions WHERE token_digest = ?").bind(1, tokenDigest).step();
+  }
+
+  std::vector<EntryId> favorites(UserId user) override {
+    std::lock_guard lock(mutex_);
+    return favoritesLocked(user);
+  }
+
+  std::vector<EntryId> toggleFavorite(UserId user, const std::string& deviceId, EntryId entry, Millis now) override {
+    std::lock_guard lock(mutex_);
+    transaction([&] {
+      Statement(db_, "DELETE FROM favorites WHERE user_id = ? AND entry_id = ?").bind(1, user).bind(2, entry).step();
+      const bool removed = sqlite3_changes(db_) > 0;
+      if (removed) {
+        Statement(db_, "INSERT OR REPLACE INTO favorite_removals (user_id, entry_id, removed_at) VALUES (?, ?, ?)")
+            .bind(1, user)
+            .bind(2, entry)
+            .bind(3, now)
+            .step();
+      } else {
+        Statement(db_, "INSERT INTO favorites (user_id, entry_id, added_at) VALUES (?, ?, ?)")
+            .bind(1, user)
+            .bind(2, entry)
+            .bind(3, now)
+            .step();
+        Statement(db_, "DELETE FROM favorite_removals WHERE user_id = ? AND entry_id = ?").bind(1, user).bind(2, entry).step();
+      }
+      Statement(db_, R"(INSERT OR REPLACE INTO device_favorites (user_id, device_id, entry_id, present, changed_at)
+                        VALUES (?, ?, ?, ?, ?))")
+          .bind(1, user)
+          .bind(2, deviceId)
+          .bind(3, entry)
+          .bind(4, removed ? 0 : 1)
+          .bind(5, now)
+          .step();
+    });
+    return favoritesLocked(user);
+  }
+
+  int mergeDeviceFavorites(UserId user, const std::string& deviceId, Millis now) override {
+    std::lock_guard lock(mutex_);
+    int added = 0;
+    transaction([&] {
+      Statement(db_, R"(INSERT OR IGNORE INTO favorites (user_id, entry_id, added_at)
+                        SELECT d.user_id, d.entry_id, ? FROM device_favorites d
+                        WHERE d.user_id = ? AND d.device_id = ? AND d.present = 1
+                          AND NOT EXISTS (SELECT 1 FROM favorite_removals r
+                                          WHERE r.user_id = d.user_id AND r.entry_id = d.entry_id
+                                            AND r.removed_at >= d.changed_at)
+                        ORDER BY d.changed_at)")
+          .bind(1, now)
+          .bind(2, user)
+          .bind(3, deviceId)
+          .step();
+      added = sqlite3_changes(db_);
+    });
+    return added;
+  }
+
+  std::optional<std::int64_t> beginSignIn(const std::string& accountKey, const std::string& address, Millis now,
+                                          const SignInLimits& limits) override {
+    std::lock_guard lock(mutex_);
+    std::optional<std::int64_t> attempt;
+    transaction([&] {
+      const Millis since = now - limits.window;
+      SignInCounts counts;
+      {
+        Statement q(db_, "SELECT COUNT(*), COALESCE(MAX(at), 0) FROM sign_in_attempts WHERE account_key = ? AND at > ?");
+        q.bind(1, accountKey).bind(2, since).step();
+        counts.account = q.integer(0);
+        counts.accountLast = q.integer(1);
+      }
+      {
+        Statement q(db_, "SELECT COUNT(*) FROM sign_in_attempts WHERE account_key = ? AND address = ? AND at > ?");
+        q.bind(1, accountKey).bind(2, address).bind(3, since).step();
+        counts.pair = q.integer(0);
+      }
+      {
+        Statement q(db_, "SELECT COUNT(*) FROM sign_in_attempts WHERE address = ? AND at > ?");
+        q.bind(1, address).bind(2, since).step();
+        counts.address = q.integer(0);
+      }
+      {
+        Statement q(db_, "SELECT 1 FROM sign_in_known WHERE account_key = ? AND address = ? AND at > ?");
+        counts.knownAddress = q.bind(1, accountKey).bind(2, address).bind(3, now - limits.knownAddressFor).step();
+      }
+      if (!signInAllowed(counts, now, limits)) return;
+      Statement(db_, "INSERT INTO sign_in_attempts (account_key, address, at) VALUES (?, ?, ?)")
+          .bind(1, accountKey)
+          .bind(2, address)
+          .bind(3, now)
+          .step();
+      attempt = sqlite3_last_insert_rowid(db_);
+    });
+    return attempt;
+  }
+
+  void finishSignIn(std::int64_t attempt, bool succeeded, Millis now) override {
+    if (!succeeded) return;
+    std::lock_guard lock(mutex_);
+    transaction([&] {
+      Statement(db_, R"(INSERT OR REPLACE INTO sign_in_known (account_key, address, at)
+                        SELECT account_key, address, ? FROM sign_in_attempts WHERE id = ?)")
+          .bind(1, now)
+          .bind(2, attempt)
+          .step();
+      // A right password clears that pair's failures; those from elsewhere still count.
+      Statement(db_, R"(DELETE FROM sign_in_attempts WHERE (account_key, address) IN
+                        (SELECT account_key, address FROM sign_in_attempts WHERE id = ?))")
+          .bind(1, attempt)
+          .step();
+    });
+  }
+
+  bool admitSignUp(const std::string& address, Millis now, const SignUpLimits& limits) override {
+    std::lock_guard lock(mutex_);
+    bool admitted = false;
+    transaction([&] {
+      Statement q(db_, "SELECT COUNT(*) FROM sign_ups WHERE address = ? AND at > ?");
+      q.bind(1, address).bind(2, now - limits.window).step();
+      if (q.integer(0) >= limits.maxPerAddress) return;
+      Statement(db_, "INSERT INTO sign_ups (address, at) VALUES (?, ?)").bind(1, address).bind(2, now).step();
+      admitted = true;
+    });
+    return admitted;
+  }
+
+  void purgeExpired(Millis now, Millis keepCountersSince) override {
+    std::lock_guard lock(mutex_);
+    transaction([&] {
+      Statement(db_, "DELETE FROM sessions WHERE expires_at <= ?").bind(1, now).step();
+      Statement(db_, "DELETE FROM sign_in_attempts WHERE at <= ?").bind(1, keepCountersSince).step();
+      Statement(db_, "DELETE FROM sign_ups WHERE at <= ?").bind(1, keepCountersSince).step();
+    });
+  }
+
+ private:
+  void exec(const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+      const std::string message = error ? error : "unknown error";
+      sqlite3_free(error);
+      throw std::runtime_error("database error: " + message);
+    }
+  }
+
+  template <typename Body>
+  void transaction(Body&& body) {
+    exec("BEGIN IMMEDIATE");
+    try {
+      body();
+      exec("COMMIT");
+    } catch (...) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
+
+  std::vector<EntryId> favoritesLocked(UserId user) {
+    std::vector<EntryId> out;
+    Statement query(db_, "SELECT entry_id FROM favorites WHERE user_id = ? ORDER BY seq DESC");
+    query.bind(1, user);
+    while (query.step()) out.push_back(query.integer(0));
+    return out;
+  }
+
+  void migrate() {
+    std::lock_guard lock(mutex_);
+    transaction([&] {
+      int from = 0;
+      {
+        Statement q(db_, "PRAGMA user_version");
+        q.step();
+        from = static_cast<int>(q.integer(0));
+      }
+      if (from > SCHEMA_VERSION) throw std::runtime_error("the database was made by a newer version of this service");
+      for (int version = from + 1; version <= SCHEMA_VERSION; ++version) {
+        exec(MIGRATIONS[version - 1]);
+        if (version == 2) fillEmailKeys();
+        exec(("PRAGMA user_version = " + std::to_string(version)).c_str());
+      }
+    });
+  }
+
+  // Accounts made before e-mail keys existed get theirs; where two old accounts now share a
+  // key, the older keeps the address and the later ones get a key no address can produce.
+  void fillEmailKeys() {
+    std::vector<std::pair<UserId, std::string>> users;
+    {
+      Statement q(db_, "SELECT id, email FROM users ORDER BY id");
+      while (q.step()) users.emplace_back(q.integer(0), q.text(1));
+    }
+    std::vector<std::pair<std::string, UserId>> seen;
+    for (const auto& [id, email] : users) {
+      std::string key = emailKey(email).value_or(email);
+      for (const auto& s : seen) {
+        if (s.first == key) {
+          std::fprintf(stderr, "veltori-account: account %lld shares its e-mail key with account %lld; the older keeps it\n",
+                       static_cast<long long>(id), static_cast<long long>(s.second));
+          key = "\x01" + std::to_string(id) + "\x01" + key;
+          break;
+        }
+      }
+      seen.emplace_back(key, id);
+      Statement(db_, "UPDATE users SET email_key = ? WHERE id = ?").bind(1, key).bind(2, id).step();
+    }
+    exec("CREATE UNIQUE INDEX users_email_key ON users (email_key)");
+  }
+
+  sqlite3* db_ = nullptr;
+  std::mutex mutex_;
+};
+
+}  // namespace
+
+std::unique_ptr<AccountStore> openSqliteStore(const std::string& path) { return std::make_unique<SqliteStore>(path); }
+
+}  // namespace veltori::account
