@@ -1,11 +1,377 @@
-#include <stdexcept>
+// The shared store: a PostgreSQL database that several service instances use at once.
+// Changes to one account are serialised by locking its row; limit counters by advisory
+// locks on their keys, so the limits hold across instances.
+#include <libpq-fe.h>
 
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+#include "email.h"
 #include "store_impl.h"
 
 namespace veltori::account {
+namespace {
 
-std::unique_ptr<AccountStore> openPostgresStore(const std::string&) {
-  throw std::runtime_error("PostgreSQL support is not built in");
+class Result {
+ public:
+  explicit Result(PGresult* r) : r_(r) {}
+  ~Result() { PQclear(r_); }
+  Result(Result&& other) noexcept : r_(other.r_) { other.r_ = nullptr; }
+  Result(const Result&) = delete;
+  int rows() const { return PQntuples(r_); }
+  std::int64_t integer(int row, int column) const { return std::strtoll(PQgetvalue(r_, row, column), nullptr, 10); }
+  std::string text(int row, int column) const {
+    return std::string(PQgetvalue(r_, row, column), static_cast<std::size_t>(PQgetlength(r_, row, column)));
+  }
+  int changed() const { return std::atoi(PQcmdTuples(r_)); }
+
+ private:
+  PGresult* r_;
+};
+
+// Values are always passed as parameters, never spliced into SQL.
+Result run(PGconn* conn, const char* sql, const std::vector<std::string>& params = {}) {
+  std::vector<const char*> values;
+  for (const auto& p : params) values.push_back(p.c_str());
+  PGresult* r = PQexecParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+  const auto status = PQresultStatus(r);
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+    const std::string message = PQresultErrorMessage(r);
+    PQclear(r);
+    throw std::runtime_error("database error: " + message);
+  }
+  return Result(r);
 }
+
+std::string str(std::int64_t v) { return std::to_string(v); }
+
+const char* const MIGRATIONS[] = {
+    // 1: accounts, sessions, favorites.
+    R"(CREATE TABLE users (
+         id BIGSERIAL PRIMARY KEY,
+         email TEXT NOT NULL,
+         password_hash TEXT NOT NULL,
+         created_at BIGINT NOT NULL);
+       CREATE UNIQUE INDEX users_email_lower ON users (lower(email));
+       CREATE TABLE sessions (
+         token_digest TEXT PRIMARY KEY,
+         user_id BIGINT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+         expires_at BIGINT NOT NULL);
+       CREATE TABLE favorites (
+         user_id BIGINT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+         entry_id BIGINT NOT NULL,
+         added_at BIGINT NOT NULL,
+         seq BIGSERIAL PRIMARY KEY,
+         UNIQUE (user_id, entry_id));
+       CREATE TABLE device_favorites (
+         device_id TEXT NOT NULL,
+         entry_id BIGINT NOT NULL,
+         seq BIGSERIAL PRIMARY KEY,
+         UNIQUE (device_id, entry_id));)",
+    // 2: normalised e-mail keys; device state per (account, device) with removals kept;
+    // limit counters.
+    R"(ALTER TABLE users ADD COLUMN email_key TEXT;
+       DROP INDEX users_email_lower;
+       DROP TABLE device_favorites;
+       CREATE TABLE device_favorites (
+         user_id BIGINT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+         device_id TEXT NOT NULL,
+         entry_id BIGINT NOT NULL,
+         present BOOLEAN NOT NULL,
+         changed_at BIGINT NOT NULL,
+         PRIMARY KEY (user_id, device_id, entry_id));
+       CREATE TABLE favorite_removals (
+         user_id BIGINT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+         entry_id BIGINT NOT NULL,
+         removed_at BIGINT NOT NULL,
+         PRIMARY KEY (user_id, entry_id));
+       CREATE TABLE sign_in_attempts (
+         id BIGSERIAL PRIMARY KEY,
+         account_key TEXT NOT NULL,
+         address TEXT NOT NULL,
+         at BIGINT NOT NULL);
+       CREATE INDEX sign_in_attempts_account ON sign_in_attempts (account_key, at);
+       CREATE INDEX sign_in_attempts_address ON sign_in_attempts (address, at);
+       CREATE TABLE sign_in_known (
+         account_key TEXT NOT NULL,
+         address TEXT NOT NULL,
+         at BIGINT NOT NULL,
+         PRIMARY KEY (account_key, address));
+       CREATE TABLE sign_ups (address TEXT NOT NULL, at BIGINT NOT NULL);
+       CREATE INDEX sign_ups_address ON sign_ups (address, at);
+       CREATE INDEX sessions_expiry ON sessions (expires_at);)",
+};
+
+class PostgresStore final : public AccountStore {
+ public:
+  explicit PostgresStore(const std::string& url, int connections = 8) {
+    for (int n = 0; n < connections; ++n) {
+      PGconn* conn = PQconnectdb(url.c_str());
+      if (PQstatus(conn) != CONNECTION_OK) {
+        const std::string message = PQerrorMessage(conn);
+        PQfinish(conn);
+        for (PGconn* c : idle_) PQfinish(c);
+        throw std::runtime_error("cannot connect to PostgreSQL: " + message);
+      }
+      idle_.push_back(conn);
+    }
+    Lease c(*this);
+    transaction(c.conn, [&](PGconn* db) { migrate(db); });
+  }
+  ~PostgresStore() override {
+    for (PGconn* c : idle_) PQfinish(c);
+  }
+
+  int schemaVersion() override {
+    Lease c(*this);
+    return static_cast<int>(run(c.conn, "SELECT COALESCE(MAX(version), 0) FROM schema_version").integer(0, 0));
+  }
+
+  std::optional<UserId> createUser(const std::string& emailKey, const std::string& email,
+                                   const std::string& passwordHash, Millis now) override {
+    Lease c(*this);
+    const Result r = run(c.conn,
+                         "INSERT INTO users (email_key, email, password_hash, created_at) VALUES ($1, $2, $3, $4) "
+                         "ON CONFLICT (email_key) DO NOTHING RETURNING id",
+                         {emailKey, email, passwordHash, str(now)});
+    if (r.rows() == 0) return std::nullopt;
+    return r.integer(0, 0);
+  }
+
+  std::optional<User> userByEmailKey(const std::string& emailKey) override {
+    Lease c(*this);
+    const Result r = run(c.conn, "SELECT id, email, password_hash FROM users WHERE email_key = $1", {emailKey});
+    if (r.rows() == 0) return std::nullopt;
+    return User{r.integer(0, 0), r.text(0, 1), r.text(0, 2)};
+  }
+
+  std::optional<User> userById(UserId id) override {
+    Lease c(*this);
+    const Result r = run(c.conn, "SELECT id, email, password_hash FROM users WHERE id = $1", {str(id)});
+    if (r.rows() == 0) return std::nullopt;
+    return User{r.integer(0, 0), r.text(0, 1), r.text(0, 2)};
+  }
+
+  void createSession(const std::string& tokenDigest, UserId user, Millis expiresAt) override {
+    Lease c(*this);
+    run(c.conn, "INSERT INTO sessions (token_digest, user_id, expires_at) VALUES ($1, $2, $3)",
+        {tokenDigest, str(user), str(expiresAt)});
+  }
+
+  std::optional<UserId> sessionUser(const std::string& tokenDigest, Millis now) override {
+    Lease c(*this);
+    const Result r =
+        run(c.conn, "SELECT user_id FROM sessions WHERE token_digest = $1 AND expires_at > $2", {tokenDigest, str(now)});
+    if (r.rows() == 0) return std::nullopt;
+    return r.integer(0, 0);
+  }
+
+  void deleteSession(const std::string& tokenDigest) override {
+    Lease c(*this);
+    run(c.conn, "DELETE FROM sessions WHERE token_digest = $1", {tokenDigest});
+  }
+
+  std::vector<EntryId> favorites(UserId user) override {
+    Lease c(*this);
+    return favoritesOf(c.conn, user);
+  }
+
+  std::vector<EntryId> toggleFavorite(UserId user, const std::string& deviceId, EntryId entry, Millis now) override {
+    Lease c(*this);
+    std::vector<EntryId> out;
+    transaction(c.conn, [&](PGconn* db) {
+      const std::string u = str(user), e = str(entry), t = str(now);
+      run(db, "SELECT 1 FROM users WHERE id = $1 FOR UPDATE", {u});
+      const bool removed = run(db, "DELETE FROM favorites WHERE user_id = $1 AND entry_id = $2", {u, e}).changed() > 0;
+      if (removed) {
+        run(db,
+            "INSERT INTO favorite_removals (user_id, entry_id, removed_at) VALUES ($1, $2, $3) "
+            "ON CONFLICT (user_id, entry_id) DO UPDATE SET removed_at = EXCLUDED.removed_at",
+            {u, e, t});
+      } else {
+        run(db, "INSERT INTO favorites (user_id, entry_id, added_at) VALUES ($1, $2, $3)", {u, e, t});
+        run(db, "DELETE FROM favorite_removals WHERE user_id = $1 AND entry_id = $2", {u, e});
+      }
+      run(db,
+          "INSERT INTO device_favorites (user_id, device_id, entry_id, present, changed_at) VALUES ($1, $2, $3, $4, $5) "
+          "ON CONFLICT (user_id, device_id, entry_id) DO UPDATE SET present = EXCLUDED.present, changed_at = EXCLUDED.changed_at",
+          {u, deviceId, e, removed ? "false" : "true", t});
+      out = favoritesOf(db, user);
+    });
+    return out;
+  }
+
+  int mergeDeviceFavorites(UserId user, const std::string& deviceId, Millis now) override {
+    Lease c(*this);
+    int added = 0;
+    transaction(c.conn, [&](PGconn* db) {
+      run(db, "SELECT 1 FROM users WHERE id = $1 FOR UPDATE", {str(user)});
+      added = run(db, R"(INSERT INTO favorites (user_id, entry_id, added_at)
+                         SELECT d.user_id, d.entry_id, $1 FROM device_favorites d
+                         WHERE d.user_id = $2 AND d.device_id = $3 AND d.present
+                           AND NOT EXISTS (SELECT 1 FROM favorite_removals r
+                                           WHERE r.user_id = d.user_id AND r.entry_id = d.entry_id
+                                             AND r.removed_at >= d.changed_at)
+                         ORDER BY d.changed_at
+                         ON CONFLICT (user_id, entry_id) DO NOTHING)",
+                  {str(now), str(user), deviceId})
+                  .changed();
+    });
+    return added;
+  }
+
+  std::optional<std::int64_t> beginSignIn(const std::string& accountKey, const std::string& address, Millis now,
+                                          const SignInLimits& limits) override {
+    Lease c(*this);
+    std::optional<std::int64_t> attempt;
+    transaction(c.conn, [&](PGconn* db) {
+      // Account before address, always, so two attempts cannot wait on each other.
+      run(db, "SELECT pg_advisory_xact_lock(hashtextextended('sign-in account ' || $1, 0))", {accountKey});
+      run(db, "SELECT pg_advisory_xact_lock(hashtextextended('sign-in address ' || $1, 0))", {address});
+      const Result r = run(db, R"(SELECT
+            (SELECT COUNT(*) FROM sign_in_attempts WHERE account_key = $1 AND address = $2 AND at > $3),
+            (SELECT COUNT(*) FROM sign_in_attempts WHERE address = $2 AND at > $3),
+            (SELECT COUNT(*) FROM sign_in_attempts WHERE account_key = $1 AND at > $3),
+            (SELECT COALESCE(MAX(at), 0) FROM sign_in_attempts WHERE account_key = $1 AND at > $3),
+            EXISTS (SELECT 1 FROM sign_in_known WHERE account_key = $1 AND address = $2 AND at > $4))",
+                           {accountKey, address, str(now - limits.window), str(now - limits.knownAddressFor)});
+      SignInCounts counts{r.integer(0, 0), r.integer(0, 1), r.integer(0, 2), r.integer(0, 3), r.text(0, 4) == "t"};
+      if (!signInAllowed(counts, now, limits)) return;
+      attempt = run(db, "INSERT INTO sign_in_attempts (account_key, address, at) VALUES ($1, $2, $3) RETURNING id",
+                    {accountKey, address, str(now)})
+                    .integer(0, 0);
+    });
+    return attempt;
+  }
+
+  void finishSignIn(std::int64_t attempt, bool succeeded, Millis now) override {
+    if (!succeeded) return;
+    Lease c(*this);
+    transaction(c.conn, [&](PGconn* db) {
+      run(db, R"(INSERT INTO sign_in_known (account_key, address, at)
+                 SELECT account_key, address, $1 FROM sign_in_attempts WHERE id = $2
+                 ON CONFLICT (account_key, address) DO UPDATE SET at = EXCLUDED.at)",
+          {str(now), str(attempt)});
+      run(db, R"(DELETE FROM sign_in_attempts WHERE (account_key, address) IN
+                 (SELECT account_key, address FROM sign_in_attempts WHERE id = $1))",
+          {str(attempt)});
+    });
+  }
+
+  bool admitSignUp(const std::string& address, Millis now, const SignUpLimits& limits) override {
+    Lease c(*this);
+    bool admitted = false;
+    transaction(c.conn, [&](PGconn* db) {
+      run(db, "SELECT pg_advisory_xact_lock(hashtextextended('sign-up address ' || $1, 0))", {address});
+      const auto count = run(db, "SELECT COUNT(*) FROM sign_ups WHERE address = $1 AND at > $2",
+                             {address, str(now - limits.window)})
+                             .integer(0, 0);
+      if (count >= limits.maxPerAddress) return;
+      run(db, "INSERT INTO sign_ups (address, at) VALUES ($1, $2)", {address, str(now)});
+      admitted = true;
+    });
+    return admitted;
+  }
+
+  void purgeExpired(Millis now, Millis keepCountersSince) override {
+    Lease c(*this);
+    transaction(c.conn, [&](PGconn* db) {
+      run(db, "DELETE FROM sessions WHERE expires_at <= $1", {str(now)});
+      run(db, "DELETE FROM sign_in_attempts WHERE at <= $1", {str(keepCountersSince)});
+      run(db, "DELETE FROM sign_ups WHERE at <= $1", {str(keepCountersSince)});
+    });
+  }
+
+ private:
+  // One connection from the pool for the length of a call.
+  struct Lease {
+    explicit Lease(PostgresStore& s) : store(s) {
+      std::unique_lock lock(s.mutex_);
+      s.available_.wait(lock, [&] { return !s.idle_.empty(); });
+      conn = s.idle_.back();
+      s.idle_.pop_back();
+    }
+    ~Lease() {
+      // A connection the server dropped is reopened before it is used again.
+      if (PQstatus(conn) != CONNECTION_OK) PQreset(conn);
+      {
+        std::lock_guard lock(store.mutex_);
+        store.idle_.push_back(conn);
+      }
+      store.available_.notify_one();
+    }
+    PostgresStore& store;
+    PGconn* conn = nullptr;
+  };
+
+  template <typename Body>
+  static void transaction(PGconn* db, Body&& body) {
+    run(db, "BEGIN");
+    try {
+      body(db);
+      run(db, "COMMIT");
+    } catch (...) {
+      PQclear(PQexec(db, "ROLLBACK"));
+      throw;
+    }
+  }
+
+  static std::vector<EntryId> favoritesOf(PGconn* db, UserId user) {
+    const Result r = run(db, "SELECT entry_id FROM favorites WHERE user_id = $1 ORDER BY seq DESC", {str(user)});
+    std::vector<EntryId> out;
+    out.reserve(static_cast<std::size_t>(r.rows()));
+    for (int i = 0; i < r.rows(); ++i) out.push_back(r.integer(i, 0));
+    return out;
+  }
+
+  // Instances starting together take turns; each step runs once.
+  static void migrate(PGconn* db) {
+    run(db, "SELECT pg_advisory_xact_lock(hashtextextended('veltori-account schema', 0))");
+    run(db, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER PRIMARY KEY)");
+    const int from = static_cast<int>(run(db, "SELECT COALESCE(MAX(version), 0) FROM schema_version").integer(0, 0));
+    if (from > SCHEMA_VERSION) throw std::runtime_error("the database was made by a newer version of this service");
+    for (int version = from + 1; version <= SCHEMA_VERSION; ++version) {
+      PGresult* r = PQexec(db, MIGRATIONS[version - 1]);  // several statements, no parameters
+      const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+      const std::string message = PQresultErrorMessage(r);
+      PQclear(r);
+      if (!ok) throw std::runtime_error("database upgrade failed: " + message);
+      if (version == 2) fillEmailKeys(db);
+      run(db, "INSERT INTO schema_version (version) VALUES ($1)", {std::to_string(version)});
+    }
+  }
+
+  static void fillEmailKeys(PGconn* db) {
+    const Result users = run(db, "SELECT id, email FROM users ORDER BY id");
+    std::vector<std::pair<std::string, std::int64_t>> seen;
+    for (int i = 0; i < users.rows(); ++i) {
+      const auto id = users.integer(i, 0);
+      const std::string email = users.text(i, 1);
+      std::string key = emailKey(email).value_or(email);
+      for (const auto& s : seen) {
+        if (s.first == key) {
+          std::fprintf(stderr, "veltori-account: account %lld shares its e-mail key with account %lld; the older keeps it\n",
+                       static_cast<long long>(id), static_cast<long long>(s.second));
+          key = "\x01" + std::to_string(id) + "\x01" + key;
+          break;
+        }
+      }
+      seen.emplace_back(key, id);
+      run(db, "UPDATE users SET email_key = $1 WHERE id = $2", {key, str(id)});
+    }
+    run(db, "CREATE UNIQUE INDEX users_email_key ON users (email_key)");
+  }
+
+  std::vector<PGconn*> idle_;
+  std::mutex mutex_;
+  std::condition_variable available_;
+};
+
+}  // namespace
+
+std::unique_ptr<AccountStore> openPostgresStore(const std::string& url) { return std::make_unique<PostgresStore>(url); }
 
 }  // namespace veltori::account

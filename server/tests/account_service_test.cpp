@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -322,7 +323,45 @@ TEST_P(AccountServiceTest, ExpiredSessionsArePurged) {
   EXPECT_TRUE(api().store().sessionUser("live-digest", 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, AccountServiceTest, ::testing::Values(std::string("sqlite")),
+// Two instances on one PostgreSQL database serve one account: sessions, favorites and
+// sign-in limits are the same whichever instance answers, and concurrent toggles through
+// both lose nothing.
+TEST_P(AccountServiceTest, TwoInstancesServeOneAccount) {
+  if (sqlite()) GTEST_SKIP() << "one instance per SQLite file";
+  RunningService other(db_);
+  const std::string cookie = cookieOf(api().send("POST", "/api/auth/register", credentials("ann@example.org", "password1")));
+  EXPECT_STREQ(other.send("GET", "/api/auth/me", "", cookie).json["user"]["email"].GetString(), "ann@example.org");
+
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      const RunningService& via = t % 2 ? other : api();
+      // Each thread adds five entries of its own and takes the first two back.
+      for (int n = 0; n < 5; ++n) failures += via.send("POST", "/api/favorites", toggleBody(t * 100 + n + 1), cookie).status != 200;
+      for (int n = 0; n < 2; ++n) failures += via.send("POST", "/api/favorites", toggleBody(t * 100 + n + 1), cookie).status != 200;
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
+  std::vector<std::int64_t> want;
+  for (int t = 0; t < 8; ++t) {
+    for (int n = 2; n < 5; ++n) want.push_back(t * 100 + n + 1);
+  }
+  for (const RunningService* via : {&api(), &other}) {
+    auto list = favoritesOf(via->send("GET", "/api/favorites?deviceId=dev-app-1", "", cookie));
+    std::sort(list.begin(), list.end());
+    EXPECT_EQ(list, want);
+  }
+  // Failed sign-ins counted by one instance hold at the other.
+  for (int n = 0; n < 3; ++n) {
+    EXPECT_EQ((n % 2 ? other : api()).send("POST", "/api/auth/login", credentials("ann@example.org", "wrong pass")).status, 401);
+  }
+  EXPECT_EQ(other.send("POST", "/api/auth/login", credentials("ann@example.org", "password1")).status, 429);
+  EXPECT_EQ(api().send("POST", "/api/auth/login", credentials("ann@example.org", "password1")).status, 429);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, AccountServiceTest, ::testing::Values(std::string("sqlite"), std::string("postgresql")),
                          [](const auto& info) { return info.param; });
 
 // --- SQLite only ---

@@ -1,5 +1,6 @@
 #include <libpq-fe.h>
 
+#include <fstream>
 #include <stdexcept>
 
 #include "test_service.h"
@@ -8,10 +9,15 @@ namespace veltori::account::testing {
 namespace {
 
 // VELTORI_TEST_PG names the server's maintenance database: postgresql:///postgres?host=DIR&port=N&user=U
+// or VELTORI_TEST_PG_FILE a file holding that URL (written by tests/pg-cluster at the start of the run).
 std::string serverUrl() {
-  const char* url = std::getenv("VELTORI_TEST_PG");
-  if (!url || !*url) throw std::runtime_error("VELTORI_TEST_PG is not set: the test run starts PostgreSQL and sets it");
-  return url;
+  if (const char* url = std::getenv("VELTORI_TEST_PG"); url && *url) return url;
+  if (const char* file = std::getenv("VELTORI_TEST_PG_FILE"); file && *file) {
+    std::ifstream in(file);
+    std::string url;
+    if (std::getline(in, url) && !url.empty()) return url;
+  }
+  throw std::runtime_error("no test PostgreSQL server: run through ctest, which starts one, or set VELTORI_TEST_PG");
 }
 
 std::string withDatabase(const std::string& url, const std::string& name) {

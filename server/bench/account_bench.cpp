@@ -1,0 +1,310 @@
+// Load generator for the account service (loopback only): many keep-alive clients listing
+// and toggling favorites, then a check that every acknowledged toggle is in the final lists.
+// With --slow N it instead holds N slow connections open from one address and times plain
+// requests from another.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+  int port = 0;
+  int clients = 200;
+  int seconds = 10;
+  long maxRequests = 300000;
+  int accounts = 20;
+  int sources = 8;  // loopback addresses the clients spread over: 127.0.0.2 ...
+  int slow = 0;
+  std::string origin = "veltori://localhost";
+};
+
+class Connection {
+ public:
+  Connection(int port, const std::string& from) : port_(port), from_(from) {}
+  ~Connection() { close(); }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  bool open() {
+    close();
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from_.c_str(), &local.sin_addr);
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return false;
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(static_cast<uint16_t>(port_));
+    ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) return false;
+    const int on = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    timeval timeout{10, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    return true;
+  }
+  bool sendRaw(const std::string& data) {
+    if (fd_ < 0 && !open()) return false;
+    return ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
+  }
+  // One request on the kept-alive connection; status 0 when it failed.
+  int request(const std::string& method, const std::string& path, const std::string& body, const std::string& cookie,
+              const std::string& origin, std::string& responseBody, std::string* setCookie = nullptr) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (fd_ < 0 && !open()) return 0;
+      std::string req = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: " + origin +
+                        "\r\nContent-Type: application/json\r\n";
+      if (!cookie.empty()) req += "Cookie: " + cookie + "\r\n";
+      req += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+      if (::send(fd_, req.data(), req.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(req.size())) {
+        close();
+        continue;
+      }
+      const int status = readResponse(responseBody, setCookie);
+      if (status > 0) return status;
+      close();
+      if (attempt == 0 && buffer_.empty()) continue;  // the server closed an idle connection: reconnect once
+      return 0;
+    }
+    return 0;
+  }
+
+ private:
+  int readResponse(std::string& body, std::string* setCookie) {
+    buffer_.clear();
+    std::size_t headerEnd;
+    while ((headerEnd = buffer_.find("\r\n\r\n")) == std::string::npos) {
+      if (!fill()) return 0;
+    }
+    const std::string head = buffer_.substr(0, headerEnd);
+    const int status = std::atoi(head.c_str() + 9);
+    std::size_t length = 0;
+    bool closeAfter = false;
+    std::size_t pos = 0;
+    while ((pos = head.find("\r\n", pos)) != std::string::npos) {
+      pos += 2;
+      const std::size_t end = head.find("\r\n", pos);
+      const std::string line = head.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+      if (strncasecmp(line.c_str(), "content-length:", 15) == 0) length = std::strtoul(line.c_str() + 15, nullptr, 10);
+      if (strncasecmp(line.c_str(), "connection: close", 17) == 0) closeAfter = true;
+      if (setCookie && strncasecmp(line.c_str(), "set-cookie:", 11) == 0) {
+        *setCookie = line.substr(12, line.find(';') - 12);
+      }
+    }
+    while (buffer_.size() < headerEnd + 4 + length) {
+      if (!fill()) return 0;
+    }
+    body = buffer_.substr(headerEnd + 4, length);
+    if (closeAfter) close();
+    return status;
+  }
+  bool fill() {
+    char chunk[16384];
+    const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+    if (n <= 0) return false;
+    buffer_.append(chunk, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  int port_;
+  std::string from_;
+  int fd_ = -1;
+  std::string buffer_;
+};
+
+std::set<long> parseFavorites(const std::string& body) {
+  std::set<long> out;
+  const auto at = body.find("\"favorites\":[");
+  if (at == std::string::npos) return out;
+  const char* p = body.c_str() + at + 13;
+  while (*p && *p != ']') {
+    char* end = nullptr;
+    const long v = std::strtol(p, &end, 10);
+    if (end == p) break;
+    out.insert(v);
+    p = *end == ',' ? end + 1 : end;
+  }
+  return out;
+}
+
+double percentile(std::vector<double>& v, double q) {
+  if (v.empty()) return 0;
+  const std::size_t k = std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())));
+  std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
+  return v[k];
+}
+
+std::string source(int i, int sources) { return "127.0.0." + std::to_string(2 + i % sources); }
+
+int slowClients(const Options& o) {
+  // Plain requests from 127.0.0.2 while nobody else is connected, then again while N
+  // connections from 127.0.0.1 trickle header lines or sit idle.
+  const auto timeRequests = [&](int count) {
+    std::vector<double> ms;
+    for (int n = 0; n < count; ++n) {
+      Connection c(o.port, "127.0.0.2");
+      std::string body;
+      const auto start = Clock::now();
+      const int status = c.request("GET", "/api/auth/me", "", "", o.origin, body);
+      ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      if (status != 200) ms.back() = 1e9;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return ms;
+  };
+  auto quiet = timeRequests(20);
+  std::vector<std::unique_ptr<Connection>> slow;
+  int opened = 0;
+  for (int n = 0; n < o.slow; ++n) {
+    slow.push_back(std::make_unique<Connection>(o.port, "127.0.0.1"));
+    if (slow.back()->open()) ++opened;
+    if (n % 2 == 0) slow.back()->sendRaw("GET /api/auth/me HTTP/1.1\r\nHost: x\r\n");
+  }
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    while (!stop) {
+      for (std::size_t n = 0; n < slow.size(); n += 2) slow[n]->sendRaw("X-Slow: 1\r\n");
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  auto loaded = timeRequests(40);
+  stop = true;
+  trickle.join();
+  const double q50 = percentile(quiet, 0.5), l50 = percentile(loaded, 0.5);
+  const double lmax = *std::max_element(loaded.begin(), loaded.end());
+  std::printf("slow clients: %d opened from 127.0.0.1 (half trickling a header line a second, half idle)\n", opened);
+  std::printf("request from 127.0.0.2: alone p50 %.2f ms; with slow clients p50 %.2f ms, max %.2f ms; added delay (max - alone p50) %.2f ms\n",
+              q50, l50, lmax, lmax - q50);
+  return 0;
+}
+
+int load(const Options& o) {
+  // Accounts, each from its own address (sign-ups are throttled per address).
+  std::vector<std::string> cookies(static_cast<std::size_t>(o.accounts));
+  const long stamp = static_cast<long>(std::chrono::system_clock::now().time_since_epoch().count() % 1000000000);
+  for (int a = 0; a < o.accounts; ++a) {
+    Connection c(o.port, "127.0.1." + std::to_string(1 + a % 250));
+    std::string body;
+    const std::string email = "bench" + std::to_string(stamp) + "-" + std::to_string(a) + "@example.org";
+    const int status = c.request("POST", "/api/auth/register",
+                                 R"({"email":")" + email + R"(","password":"bench password","deviceId":"bench-)" +
+                                     std::to_string(a) + R"("})",
+                                 "", o.origin, body, &cookies[static_cast<std::size_t>(a)]);
+    if (status != 200) {
+      std::fprintf(stderr, "account-bench: sign-up answered %d: %s\n", status, body.c_str());
+      return 1;
+    }
+  }
+  std::atomic<long> issued{0}, errors{0};
+  std::vector<std::vector<double>> latencies(static_cast<std::size_t>(o.clients));
+  // Each client owns its own entry ids within its account, so the final list is predictable.
+  std::vector<std::set<long>> expected(static_cast<std::size_t>(o.clients));
+  const auto deadline = Clock::now() + std::chrono::seconds(o.seconds);
+  const auto start = Clock::now();
+  std::vector<std::thread> threads;
+  for (int i = 0; i < o.clients; ++i) {
+    threads.emplace_back([&, i] {
+      Connection c(o.port, source(i, o.sources));
+      const std::string& cookie = cookies[static_cast<std::size_t>(i % o.accounts)];
+      const std::string device = "bench-" + std::to_string(i);
+      auto& mine = expected[static_cast<std::size_t>(i)];
+      auto& lat = latencies[static_cast<std::size_t>(i)];
+      unsigned seed = static_cast<unsigned>(i) * 2654435761u;
+      std::string body;
+      while (Clock::now() < deadline && issued.fetch_add(1) < o.maxRequests) {
+        seed = seed * 1103515245u + 12345u;
+        const bool toggle = (seed >> 16) % 2 == 0;
+        const long entry = 1000000L + i * 100L + static_cast<long>((seed >> 8) % 20);
+        const auto t0 = Clock::now();
+        const int status =
+            toggle ? c.request("POST", "/api/favorites",
+                               R"({"deviceId":")" + device + R"(","entryId":)" + std::to_string(entry) + "}", cookie,
+                               o.origin, body)
+                   : c.request("GET", "/api/favorites?deviceId=" + device, "", cookie, o.origin, body);
+        lat.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        if (status != 200 || body.find("\"authed\":true") == std::string::npos) {
+          ++errors;
+          continue;
+        }
+        if (toggle) {
+          // Acknowledged: the answer's list says whether it is now in or out.
+          if (parseFavorites(body).count(entry)) mine.insert(entry);
+          else mine.erase(entry);
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::vector<double> all;
+  for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
+  // Lost updates: acknowledged states missing from (or lingering in) the final lists.
+  long lost = 0;
+  for (int a = 0; a < o.accounts; ++a) {
+    Connection c(o.port, "127.0.0.2");
+    std::string body;
+    if (c.request("GET", "/api/favorites?deviceId=check", "", cookies[static_cast<std::size_t>(a)], o.origin, body) != 200) {
+      std::fprintf(stderr, "account-bench: final list unavailable\n");
+      return 1;
+    }
+    const auto final = parseFavorites(body);
+    std::set<long> want;
+    for (int i = a; i < o.clients; i += o.accounts) want.insert(expected[static_cast<std::size_t>(i)].begin(), expected[static_cast<std::size_t>(i)].end());
+    for (long e : want) lost += final.count(e) ? 0 : 1;
+    for (long e : final) lost += want.count(e) ? 0 : 1;
+  }
+  const double p50 = percentile(all, 0.5), p99 = percentile(all, 0.99);
+  std::printf("clients %d over %d addresses, %d accounts, %.1f s: %zu requests, %.0f req/s, p50 %.2f ms, p99 %.2f ms, "
+              "errors %ld, lost updates %ld\n",
+              o.clients, o.sources, o.accounts, seconds, all.size(), static_cast<double>(all.size()) / seconds, p50, p99,
+              errors.load(), lost);
+  return errors == 0 && lost == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string a = argv[i];
+    const char* v = argv[i + 1];
+    if (a == "--port") o.port = std::atoi(v);
+    else if (a == "--clients") o.clients = std::clamp(std::atoi(v), 1, 2000);
+    else if (a == "--seconds") o.seconds = std::clamp(std::atoi(v), 1, 120);
+    else if (a == "--max-requests") o.maxRequests = std::clamp(std::atol(v), 1L, 5000000L);
+    else if (a == "--accounts") o.accounts = std::clamp(std::atoi(v), 1, 250);
+    else if (a == "--sources") o.sources = std::clamp(std::atoi(v), 1, 200);
+    else if (a == "--slow") o.slow = std::clamp(std::atoi(v), 0, 5000);
+    else if (a == "--origin") o.origin = v;
+    else {
+      std::fprintf(stderr, "account-bench: unknown option %s\n", a.c_str());
+      return 2;
+    }
+  }
+  if (o.port <= 0) {
+    std::fputs("usage: account-bench --port N [--clients 200] [--seconds 10] [--max-requests N] [--accounts 20]\n"
+               "                     [--sources 8] [--slow N] [--origin ORIGIN]   (talks to 127.0.0.1 only)\n", stderr);
+    return 2;
+  }
+  return o.slow > 0 ? slowClients(o) : load(o);
+}
