@@ -39,7 +39,8 @@ struct HttpResponse {
 using HttpHandler = std::function<void(const HttpRequest&, HttpResponse&)>;
 
 struct HttpServerOptions {
-  unsigned threads = 4;                   // event loops, each serving many connections
+  unsigned threads = 16;  // event loops, each serving many connections; more than cores, since
+                          // a handler may wait on the database or a password hash
   unsigned connectionLimit = 8192;
   unsigned perAddressLimit = 64;          // open connections from one client address
   unsigned idleTimeoutSeconds = 15;       // a connection silent this long is closed

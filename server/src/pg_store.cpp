@@ -102,12 +102,35 @@ const char* const MIGRATIONS[] = {
          PRIMARY KEY (account_key, address));
        CREATE TABLE sign_ups (address TEXT NOT NULL, at BIGINT NOT NULL);
        CREATE INDEX sign_ups_address ON sign_ups (address, at);
-       CREATE INDEX sessions_expiry ON sessions (expires_at);)",
+       CREATE INDEX sessions_expiry ON sessions (expires_at);
+       -- One round trip per toggle: the row lock on the account serialises its toggles.
+       CREATE FUNCTION toggle_favorite(p_user BIGINT, p_device TEXT, p_entry BIGINT, p_now BIGINT)
+       RETURNS SETOF BIGINT AS $$
+       DECLARE
+         removed BOOLEAN;
+       BEGIN
+         PERFORM 1 FROM users WHERE id = p_user FOR UPDATE;
+         DELETE FROM favorites WHERE user_id = p_user AND entry_id = p_entry;
+         removed := FOUND;
+         IF removed THEN
+           INSERT INTO favorite_removals (user_id, entry_id, removed_at) VALUES (p_user, p_entry, p_now)
+           ON CONFLICT (user_id, entry_id) DO UPDATE SET removed_at = EXCLUDED.removed_at;
+         ELSE
+           INSERT INTO favorites (user_id, entry_id, added_at) VALUES (p_user, p_entry, p_now);
+           DELETE FROM favorite_removals WHERE user_id = p_user AND entry_id = p_entry;
+         END IF;
+         INSERT INTO device_favorites (user_id, device_id, entry_id, present, changed_at)
+         VALUES (p_user, p_device, p_entry, NOT removed, p_now)
+         ON CONFLICT (user_id, device_id, entry_id)
+         DO UPDATE SET present = EXCLUDED.present, changed_at = EXCLUDED.changed_at;
+         RETURN QUERY SELECT f.entry_id FROM favorites f WHERE f.user_id = p_user ORDER BY f.seq DESC;
+       END
+       $$ LANGUAGE plpgsql;)",
 };
 
 class PostgresStore final : public AccountStore {
  public:
-  explicit PostgresStore(const std::string& url, int connections = 8) {
+  explicit PostgresStore(const std::string& url, int connections = 16) {
     for (int n = 0; n < connections; ++n) {
       PGconn* conn = PQconnectdb(url.c_str());
       if (PQstatus(conn) != CONNECTION_OK) {
@@ -181,26 +204,10 @@ class PostgresStore final : public AccountStore {
 
   std::vector<EntryId> toggleFavorite(UserId user, const std::string& deviceId, EntryId entry, Millis now) override {
     Lease c(*this);
+    const Result r = run(c.conn, "SELECT * FROM toggle_favorite($1, $2, $3, $4)", {str(user), deviceId, str(entry), str(now)});
     std::vector<EntryId> out;
-    transaction(c.conn, [&](PGconn* db) {
-      const std::string u = str(user), e = str(entry), t = str(now);
-      run(db, "SELECT 1 FROM users WHERE id = $1 FOR UPDATE", {u});
-      const bool removed = run(db, "DELETE FROM favorites WHERE user_id = $1 AND entry_id = $2", {u, e}).changed() > 0;
-      if (removed) {
-        run(db,
-            "INSERT INTO favorite_removals (user_id, entry_id, removed_at) VALUES ($1, $2, $3) "
-            "ON CONFLICT (user_id, entry_id) DO UPDATE SET removed_at = EXCLUDED.removed_at",
-            {u, e, t});
-      } else {
-        run(db, "INSERT INTO favorites (user_id, entry_id, added_at) VALUES ($1, $2, $3)", {u, e, t});
-        run(db, "DELETE FROM favorite_removals WHERE user_id = $1 AND entry_id = $2", {u, e});
-      }
-      run(db,
-          "INSERT INTO device_favorites (user_id, device_id, entry_id, present, changed_at) VALUES ($1, $2, $3, $4, $5) "
-          "ON CONFLICT (user_id, device_id, entry_id) DO UPDATE SET present = EXCLUDED.present, changed_at = EXCLUDED.changed_at",
-          {u, deviceId, e, removed ? "false" : "true", t});
-      out = favoritesOf(db, user);
-    });
+    out.reserve(static_cast<std::size_t>(r.rows()));
+    for (int i = 0; i < r.rows(); ++i) out.push_back(r.integer(i, 0));
     return out;
   }
 

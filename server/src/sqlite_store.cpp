@@ -5,8 +5,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <condition_variable>
+#include <exception>
+#include <functional>
 #include <mutex>
+#include <vector>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "account_store.h"
 #include "email.h"
@@ -15,15 +20,24 @@
 namespace veltori::account {
 namespace {
 
-// A prepared statement that finalises itself; values are always bound, never spliced into SQL.
+using StatementCache = std::unordered_map<const char*, sqlite3_stmt*>;
+
+// A prepared statement, kept for reuse (keyed by its SQL text's address) and reset after
+// each use; values are always bound, never spliced into SQL.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+  Statement(sqlite3* db, StatementCache& cache, const char* sql) {
+    auto& slot = cache[sql];
+    if (!slot && sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &slot, nullptr) != SQLITE_OK) {
+      cache.erase(sql);
       throw std::runtime_error(std::string("database error: ") + sqlite3_errmsg(db));
     }
+    stmt_ = slot;
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
+  ~Statement() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -133,58 +147,63 @@ class SqliteStore final : public AccountStore {
     exec("PRAGMA foreign_keys=ON");
     migrate();
   }
-  ~SqliteStore() override { sqlite3_close(db_); }
+  ~SqliteStore() override {
+    for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+    sqlite3_close(db_);
+  }
 
   int schemaVersion() override {
     std::lock_guard lock(mutex_);
-    Statement q(db_, "PRAGMA user_version");
+    Statement q(db_, cache_, "PRAGMA user_version");
     q.step();
     return static_cast<int>(q.integer(0));
   }
 
   std::optional<UserId> createUser(const std::string& emailKey, const std::string& email,
                                    const std::string& passwordHash, Millis now) override {
-    std::lock_guard lock(mutex_);
-    Statement insert(db_,
-                     "INSERT OR IGNORE INTO users (email_key, email, password_hash, created_at) VALUES (?, ?, ?, ?)");
-    insert.bind(1, emailKey).bind(2, email).bind(3, passwordHash).bind(4, now).step();
-    if (sqlite3_changes(db_) == 0) return std::nullopt;
-    return sqlite3_last_insert_rowid(db_);
+    std::optional<UserId> id;
+    transaction([&] {
+      Statement insert(db_, cache_,
+                       "INSERT OR IGNORE INTO users (email_key, email, password_hash, created_at) VALUES (?, ?, ?, ?)");
+      insert.bind(1, emailKey).bind(2, email).bind(3, passwordHash).bind(4, now).step();
+      if (sqlite3_changes(db_) > 0) id = sqlite3_last_insert_rowid(db_);
+    });
+    return id;
   }
 
   std::optional<User> userByEmailKey(const std::string& emailKey) override {
     std::lock_guard lock(mutex_);
-    Statement query(db_, "SELECT id, email, password_hash FROM users WHERE email_key = ?");
+    Statement query(db_, cache_, "SELECT id, email, password_hash FROM users WHERE email_key = ?");
     if (!query.bind(1, emailKey).step()) return std::nullopt;
     return User{query.integer(0), query.text(1), query.text(2)};
   }
 
   std::optional<User> userById(UserId id) override {
     std::lock_guard lock(mutex_);
-    Statement query(db_, "SELECT id, email, password_hash FROM users WHERE id = ?");
+    Statement query(db_, cache_, "SELECT id, email, password_hash FROM users WHERE id = ?");
     if (!query.bind(1, id).step()) return std::nullopt;
     return User{query.integer(0), query.text(1), query.text(2)};
   }
 
   void createSession(const std::string& tokenDigest, UserId user, Millis expiresAt) override {
-    std::lock_guard lock(mutex_);
-    Statement(db_, "INSERT INTO sessions (token_digest, user_id, expires_at) VALUES (?, ?, ?)")
-        .bind(1, tokenDigest)
-        .bind(2, user)
-        .bind(3, expiresAt)
-        .step();
+    transaction([&] {
+      Statement(db_, cache_, "INSERT INTO sessions (token_digest, user_id, expires_at) VALUES (?, ?, ?)")
+          .bind(1, tokenDigest)
+          .bind(2, user)
+          .bind(3, expiresAt)
+          .step();
+    });
   }
 
   std::optional<UserId> sessionUser(const std::string& tokenDigest, Millis now) override {
     std::lock_guard lock(mutex_);
-    Statement query(db_, "SELECT user_id FROM sessions WHERE token_digest = ? AND expires_at > ?");
+    Statement query(db_, cache_, "SELECT user_id FROM sessions WHERE token_digest = ? AND expires_at > ?");
     if (!query.bind(1, tokenDigest).bind(2, now).step()) return std::nullopt;
     return query.integer(0);
   }
 
   void deleteSession(const std::string& tokenDigest) override {
-    std::lock_guard lock(mutex_);
-    Statement(db_, "DELETE FROM sessions WHERE token_digest = ?").bind(1, tokenDigest).step();
+    transaction([&] { Statement(db_, cache_, "DELETE FROM sessions WHERE token_digest = ?").bind(1, tokenDigest).step(); });
   }
 
   std::vector<EntryId> favorites(UserId user) override {
@@ -193,25 +212,25 @@ class SqliteStore final : public AccountStore {
   }
 
   std::vector<EntryId> toggleFavorite(UserId user, const std::string& deviceId, EntryId entry, Millis now) override {
-    std::lock_guard lock(mutex_);
+    std::vector<EntryId> list;
     transaction([&] {
-      Statement(db_, "DELETE FROM favorites WHERE user_id = ? AND entry_id = ?").bind(1, user).bind(2, entry).step();
+      Statement(db_, cache_, "DELETE FROM favorites WHERE user_id = ? AND entry_id = ?").bind(1, user).bind(2, entry).step();
       const bool removed = sqlite3_changes(db_) > 0;
       if (removed) {
-        Statement(db_, "INSERT OR REPLACE INTO favorite_removals (user_id, entry_id, removed_at) VALUES (?, ?, ?)")
+        Statement(db_, cache_, "INSERT OR REPLACE INTO favorite_removals (user_id, entry_id, removed_at) VALUES (?, ?, ?)")
             .bind(1, user)
             .bind(2, entry)
             .bind(3, now)
             .step();
       } else {
-        Statement(db_, "INSERT INTO favorites (user_id, entry_id, added_at) VALUES (?, ?, ?)")
+        Statement(db_, cache_, "INSERT INTO favorites (user_id, entry_id, added_at) VALUES (?, ?, ?)")
             .bind(1, user)
             .bind(2, entry)
             .bind(3, now)
             .step();
-        Statement(db_, "DELETE FROM favorite_removals WHERE user_id = ? AND entry_id = ?").bind(1, user).bind(2, entry).step();
+        Statement(db_, cache_, "DELETE FROM favorite_removals WHERE user_id = ? AND entry_id = ?").bind(1, user).bind(2, entry).step();
       }
-      Statement(db_, R"(INSERT OR REPLACE INTO device_favorites (user_id, device_id, entry_id, present, changed_at)
+      Statement(db_, cache_, R"(INSERT OR REPLACE INTO device_favorites (user_id, device_id, entry_id, present, changed_at)
                         VALUES (?, ?, ?, ?, ?))")
           .bind(1, user)
           .bind(2, deviceId)
@@ -219,15 +238,15 @@ class SqliteStore final : public AccountStore {
           .bind(4, removed ? 0 : 1)
           .bind(5, now)
           .step();
+      list = favoritesLocked(user);
     });
-    return favoritesLocked(user);
+    return list;
   }
 
   int mergeDeviceFavorites(UserId user, const std::string& deviceId, Millis now) override {
-    std::lock_guard lock(mutex_);
     int added = 0;
     transaction([&] {
-      Statement(db_, R"(INSERT OR IGNORE INTO favorites (user_id, entry_id, added_at)
+      Statement(db_, cache_, R"(INSERT OR IGNORE INTO favorites (user_id, entry_id, added_at)
                         SELECT d.user_id, d.entry_id, ? FROM device_favorites d
                         WHERE d.user_id = ? AND d.device_id = ? AND d.present = 1
                           AND NOT EXISTS (SELECT 1 FROM favorite_removals r
@@ -245,33 +264,32 @@ class SqliteStore final : public AccountStore {
 
   std::optional<std::int64_t> beginSignIn(const std::string& accountKey, const std::string& address, Millis now,
                                           const SignInLimits& limits) override {
-    std::lock_guard lock(mutex_);
     std::optional<std::int64_t> attempt;
     transaction([&] {
       const Millis since = now - limits.window;
       SignInCounts counts;
       {
-        Statement q(db_, "SELECT COUNT(*), COALESCE(MAX(at), 0) FROM sign_in_attempts WHERE account_key = ? AND at > ?");
+        Statement q(db_, cache_, "SELECT COUNT(*), COALESCE(MAX(at), 0) FROM sign_in_attempts WHERE account_key = ? AND at > ?");
         q.bind(1, accountKey).bind(2, since).step();
         counts.account = q.integer(0);
         counts.accountLast = q.integer(1);
       }
       {
-        Statement q(db_, "SELECT COUNT(*) FROM sign_in_attempts WHERE account_key = ? AND address = ? AND at > ?");
+        Statement q(db_, cache_, "SELECT COUNT(*) FROM sign_in_attempts WHERE account_key = ? AND address = ? AND at > ?");
         q.bind(1, accountKey).bind(2, address).bind(3, since).step();
         counts.pair = q.integer(0);
       }
       {
-        Statement q(db_, "SELECT COUNT(*) FROM sign_in_attempts WHERE address = ? AND at > ?");
+        Statement q(db_, cache_, "SELECT COUNT(*) FROM sign_in_attempts WHERE address = ? AND at > ?");
         q.bind(1, address).bind(2, since).step();
         counts.address = q.integer(0);
       }
       {
-        Statement q(db_, "SELECT 1 FROM sign_in_known WHERE account_key = ? AND address = ? AND at > ?");
+        Statement q(db_, cache_, "SELECT 1 FROM sign_in_known WHERE account_key = ? AND address = ? AND at > ?");
         counts.knownAddress = q.bind(1, accountKey).bind(2, address).bind(3, now - limits.knownAddressFor).step();
       }
       if (!signInAllowed(counts, now, limits)) return;
-      Statement(db_, "INSERT INTO sign_in_attempts (account_key, address, at) VALUES (?, ?, ?)")
+      Statement(db_, cache_, "INSERT INTO sign_in_attempts (account_key, address, at) VALUES (?, ?, ?)")
           .bind(1, accountKey)
           .bind(2, address)
           .bind(3, now)
@@ -283,15 +301,14 @@ class SqliteStore final : public AccountStore {
 
   void finishSignIn(std::int64_t attempt, bool succeeded, Millis now) override {
     if (!succeeded) return;
-    std::lock_guard lock(mutex_);
     transaction([&] {
-      Statement(db_, R"(INSERT OR REPLACE INTO sign_in_known (account_key, address, at)
+      Statement(db_, cache_, R"(INSERT OR REPLACE INTO sign_in_known (account_key, address, at)
                         SELECT account_key, address, ? FROM sign_in_attempts WHERE id = ?)")
           .bind(1, now)
           .bind(2, attempt)
           .step();
       // A right password clears that pair's failures; those from elsewhere still count.
-      Statement(db_, R"(DELETE FROM sign_in_attempts WHERE (account_key, address) IN
+      Statement(db_, cache_, R"(DELETE FROM sign_in_attempts WHERE (account_key, address) IN
                         (SELECT account_key, address FROM sign_in_attempts WHERE id = ?))")
           .bind(1, attempt)
           .step();
@@ -299,24 +316,22 @@ class SqliteStore final : public AccountStore {
   }
 
   bool admitSignUp(const std::string& address, Millis now, const SignUpLimits& limits) override {
-    std::lock_guard lock(mutex_);
     bool admitted = false;
     transaction([&] {
-      Statement q(db_, "SELECT COUNT(*) FROM sign_ups WHERE address = ? AND at > ?");
+      Statement q(db_, cache_, "SELECT COUNT(*) FROM sign_ups WHERE address = ? AND at > ?");
       q.bind(1, address).bind(2, now - limits.window).step();
       if (q.integer(0) >= limits.maxPerAddress) return;
-      Statement(db_, "INSERT INTO sign_ups (address, at) VALUES (?, ?)").bind(1, address).bind(2, now).step();
+      Statement(db_, cache_, "INSERT INTO sign_ups (address, at) VALUES (?, ?)").bind(1, address).bind(2, now).step();
       admitted = true;
     });
     return admitted;
   }
 
   void purgeExpired(Millis now, Millis keepCountersSince) override {
-    std::lock_guard lock(mutex_);
     transaction([&] {
-      Statement(db_, "DELETE FROM sessions WHERE expires_at <= ?").bind(1, now).step();
-      Statement(db_, "DELETE FROM sign_in_attempts WHERE at <= ?").bind(1, keepCountersSince).step();
-      Statement(db_, "DELETE FROM sign_ups WHERE at <= ?").bind(1, keepCountersSince).step();
+      Statement(db_, cache_, "DELETE FROM sessions WHERE expires_at <= ?").bind(1, now).step();
+      Statement(db_, cache_, "DELETE FROM sign_in_attempts WHERE at <= ?").bind(1, keepCountersSince).step();
+      Statement(db_, cache_, "DELETE FROM sign_ups WHERE at <= ?").bind(1, keepCountersSince).step();
     });
   }
 
@@ -330,8 +345,64 @@ class SqliteStore final : public AccountStore {
     }
   }
 
+  // Writes are committed in groups: each caller's change runs in its own savepoint, and one
+  // commit (one fsync) covers every change queued while the previous commit was on disk.
+  // A caller returns only once its change is durable.
+  struct PendingWrite {
+    std::function<void()> body;
+    std::exception_ptr error;
+    bool done = false;
+  };
+
   template <typename Body>
   void transaction(Body&& body) {
+    PendingWrite mine{[&] { body(); }, nullptr, false};
+    std::unique_lock queue(queueMutex_);
+    queue_.push_back(&mine);
+    while (!mine.done) {
+      if (leading_) {
+        committed_.wait(queue);
+        continue;
+      }
+      leading_ = true;
+      std::vector<PendingWrite*> batch(queue_.begin(), queue_.end());
+      queue_.clear();
+      queue.unlock();
+      commitGroup(batch);
+      queue.lock();
+      for (PendingWrite* w : batch) w->done = true;
+      leading_ = false;
+      committed_.notify_all();
+    }
+    if (mine.error) std::rethrow_exception(mine.error);
+  }
+
+  void commitGroup(const std::vector<PendingWrite*>& batch) {
+    std::lock_guard lock(mutex_);
+    try {
+      exec("BEGIN IMMEDIATE");
+      for (PendingWrite* w : batch) {
+        exec("SAVEPOINT one_write");
+        try {
+          w->body();
+          exec("RELEASE one_write");
+        } catch (...) {
+          w->error = std::current_exception();
+          sqlite3_exec(db_, "ROLLBACK TO one_write; RELEASE one_write", nullptr, nullptr, nullptr);
+        }
+      }
+      exec("COMMIT");
+    } catch (...) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      for (PendingWrite* w : batch) {
+        if (!w->error) w->error = std::current_exception();
+      }
+    }
+  }
+
+  // For the schema upgrade, before any other use.
+  template <typename Body>
+  void directTransaction(Body&& body) {
     exec("BEGIN IMMEDIATE");
     try {
       body();
@@ -344,18 +415,17 @@ class SqliteStore final : public AccountStore {
 
   std::vector<EntryId> favoritesLocked(UserId user) {
     std::vector<EntryId> out;
-    Statement query(db_, "SELECT entry_id FROM favorites WHERE user_id = ? ORDER BY seq DESC");
+    Statement query(db_, cache_, "SELECT entry_id FROM favorites WHERE user_id = ? ORDER BY seq DESC");
     query.bind(1, user);
     while (query.step()) out.push_back(query.integer(0));
     return out;
   }
 
   void migrate() {
-    std::lock_guard lock(mutex_);
     transaction([&] {
       int from = 0;
       {
-        Statement q(db_, "PRAGMA user_version");
+        Statement q(db_, cache_, "PRAGMA user_version");
         q.step();
         from = static_cast<int>(q.integer(0));
       }
@@ -373,7 +443,7 @@ class SqliteStore final : public AccountStore {
   void fillEmailKeys() {
     std::vector<std::pair<UserId, std::string>> users;
     {
-      Statement q(db_, "SELECT id, email FROM users ORDER BY id");
+      Statement q(db_, cache_, "SELECT id, email FROM users ORDER BY id");
       while (q.step()) users.emplace_back(q.integer(0), q.text(1));
     }
     std::vector<std::pair<std::string, UserId>> seen;
@@ -388,13 +458,18 @@ class SqliteStore final : public AccountStore {
         }
       }
       seen.emplace_back(key, id);
-      Statement(db_, "UPDATE users SET email_key = ? WHERE id = ?").bind(1, key).bind(2, id).step();
+      Statement(db_, cache_, "UPDATE users SET email_key = ? WHERE id = ?").bind(1, key).bind(2, id).step();
     }
     exec("CREATE UNIQUE INDEX users_email_key ON users (email_key)");
   }
 
   sqlite3* db_ = nullptr;
-  std::mutex mutex_;
+  StatementCache cache_;
+  std::mutex mutex_;  // the connection
+  std::mutex queueMutex_;
+  std::condition_variable committed_;
+  std::vector<PendingWrite*> queue_;
+  bool leading_ = false;
 };
 
 }  // namespace
