@@ -12,6 +12,7 @@
 #include "../bridge_key.h"
 #include "../resolve_asset.h"
 #include "asset_stream.h"
+#include "web_data.h"
 
 namespace veltori::host::shell {
 namespace {
@@ -272,6 +273,8 @@ struct ShellBuilder::Impl {
     g_free(cacheDir);
     context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
+    keepCookies(context, config.identifier);
+    trustTestCertificate(context);
 #ifdef VELTORI_AUTOMATION
     // Test build only: WebKitWebDriver may drive the main window.
     webkit_web_context_set_automation_allowed(context, TRUE);

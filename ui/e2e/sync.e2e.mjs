@@ -1,70 +1,68 @@
-// Favorites across devices, review and export, with the real account service on loopback.
-// The page and the service share one origin through a small front proxy, as a web deployment would.
+// Favorites across devices, review and export, with the real account service on its own
+// HTTPS origin: the page calls it cross-origin with credentials, as the desktop app does
+// (the page is told it runs in the host, so the client uses the built-in service origin).
+// The page itself comes over HTTPS from the service's host on another port: same site, so
+// the browser keeps the service's cookie, but another origin, so every call is a CORS call.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { createServer, request } from 'node:http';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { request as httpRequest } from 'node:http';
+import { createServer } from 'node:https';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { REPO, startBrowser } from './browser.mjs';
-
-const SERVICE = join(REPO, 'build', 'server', 'veltori-account');
+import { startBrowser } from './browser.mjs';
+import { ACCOUNT_ORIGIN, makeCertificate, serviceProblem, startService } from './account-service.mjs';
 
 let env;
-let front;
-let frontUrl;
 let service;
-let serviceUrl;
 let dir;
+let pageServer;
+let pageUrl;
 
-function startService() {
-  service = spawn(SERVICE, ['--db', join(dir, 'accounts.db'), '--listen', '127.0.0.1:0', '--allow-origin', frontUrl,
-    '--hash-cost', 'min']);
-  return new Promise((resolve, reject) => {
-    service.stdout.on('data', (chunk) => {
-      const match = /listening on (\S+)/.exec(chunk.toString());
-      if (match) resolve((serviceUrl = match[1]));
-    });
-    service.on('exit', (code) => reject(new Error(`account service exited with ${code}`)));
-  });
-}
-
-// /api/ goes to the account service, everything else to the static server of the built UI.
-function startFront(staticUrl) {
-  front = createServer((req, res) => {
-    const target = new URL(req.url, req.url.startsWith('/api/') ? serviceUrl : staticUrl);
-    const upstream = request(target, { method: req.method, headers: { ...req.headers, host: target.host } }, (answer) => {
+// The built UI over HTTPS: a static front for the page only; the service is not behind it.
+function startPageServer(cert, key) {
+  pageServer = createServer({ cert: readFileSync(cert), key: readFileSync(key) }, (req, res) => {
+    const upstream = httpRequest(new URL(req.url, env.url), { method: req.method }, (answer) => {
       res.writeHead(answer.statusCode, answer.headers);
       answer.pipe(res);
     });
-    upstream.on('error', () => {
-      res.writeHead(502, { 'content-type': 'text/plain' });
-      res.end('bad gateway');
-    });
-    req.pipe(upstream);
+    upstream.on('error', () => res.writeHead(502).end());
+    upstream.end();
   });
-  return new Promise((resolve) => front.listen(0, '127.0.0.1', () => resolve(`http://127.0.0.1:${front.address().port}`)));
+  const host = new URL(ACCOUNT_ORIGIN).hostname;
+  return new Promise((resolve) => pageServer.listen(0, '127.0.0.1', () => resolve(`https://${host}:${pageServer.address().port}`)));
 }
 
 before(async () => {
-  assert.ok(existsSync(SERVICE), `the account service is not built: ${SERVICE}`);
+  const problem = serviceProblem();
+  assert.equal(problem, null, problem ?? '');
   dir = mkdtempSync(join(tmpdir(), 'veltori-sync-'));
   env = await startBrowser();
-  frontUrl = await startFront(env.url);
-  await startService();
+  const { cert, key } = makeCertificate(dir);
+  pageUrl = await startPageServer(cert, key);
+  service = await startService({ db: join(dir, 'accounts.db'), cert, key, allow: [pageUrl] });
 });
 after(async () => {
   service?.kill();
-  await new Promise((r) => front?.close(r));
+  await new Promise((r) => (pageServer ? pageServer.close(r) : r()));
   await env?.close();
-  rmSync(dir, { recursive: true, force: true });
+  if (dir) rmSync(dir, { recursive: true, force: true });
 });
 
+// A bridge that answers nothing: only its presence matters, so that the account client
+// takes the service's own origin instead of the page's.
+const HOST_STUB = `window.__VELTORI__ = { invoke: () => Promise.reject(new Error('no host in this test')) };`;
+
 async function device() {
-  const ctx = await env.browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'zh-CN', acceptDownloads: true });
+  const ctx = await env.browser.newContext({
+    viewport: { width: 1280, height: 800 },
+    locale: 'zh-CN',
+    acceptDownloads: true,
+    ignoreHTTPSErrors: true, // the service's throw-away certificate
+  });
+  await ctx.addInitScript(HOST_STUB);
   const page = await ctx.newPage();
-  await page.goto(`${frontUrl}/`);
+  await page.goto(`${pageUrl}/`);
   await page.waitForSelector('.app', { timeout: 30000 });
   return { ctx, page };
 }
@@ -81,7 +79,7 @@ async function star(page, query) {
   if ((await first.textContent()) === '★') return;
   // While signed in, wait for the service's answer: two quick toggles race by design.
   const signedIn = await page.evaluate(() => !!localStorage.getItem('tavro.account.email.v1'));
-  const answered = signedIn ? page.waitForResponse((r) => r.url().endsWith('/api/favorites')) : null;
+  const answered = signedIn ? page.waitForResponse((r) => r.url() === `${ACCOUNT_ORIGIN}/api/favorites` && r.request().method() === 'POST') : null;
   await first.click();
   await answered;
 }
