@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 #include "email.h"
@@ -32,11 +33,50 @@ class Result {
   PGresult* r_;
 };
 
+// Each connection prepares a statement the first time it runs it (keyed by the SQL text's
+// address: all statements are literals) and reuses the plan after that.
+struct Prepared {
+  std::mutex mutex;
+  std::unordered_map<PGconn*, std::unordered_map<const char*, std::string>> names;
+
+  // The statement's name on this connection, preparing it when new.
+  std::string nameFor(PGconn* conn, const char* sql, int params) {
+    {
+      std::lock_guard lock(mutex);
+      auto& mine = names[conn];
+      if (const auto it = mine.find(sql); it != mine.end()) return it->second;
+    }
+    std::string name;
+    {
+      std::lock_guard lock(mutex);
+      name = "s" + std::to_string(names[conn].size());
+    }
+    PGresult* r = PQprepare(conn, name.c_str(), sql, params, nullptr);
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    const std::string message = PQresultErrorMessage(r);
+    PQclear(r);
+    if (!ok) throw std::runtime_error("database error: " + message);
+    std::lock_guard lock(mutex);
+    names[conn][sql] = name;
+    return name;
+  }
+  void forget(PGconn* conn) {
+    std::lock_guard lock(mutex);
+    names.erase(conn);
+  }
+};
+
+Prepared& prepared() {
+  static Prepared instance;
+  return instance;
+}
+
 // Values are always passed as parameters, never spliced into SQL.
 Result run(PGconn* conn, const char* sql, const std::vector<std::string>& params = {}) {
   std::vector<const char*> values;
   for (const auto& p : params) values.push_back(p.c_str());
-  PGresult* r = PQexecParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+  const std::string name = prepared().nameFor(conn, sql, static_cast<int>(values.size()));
+  PGresult* r = PQexecPrepared(conn, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0);
   const auto status = PQresultStatus(r);
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
     const std::string message = PQresultErrorMessage(r);
@@ -145,7 +185,10 @@ class PostgresStore final : public AccountStore {
     transaction(c.conn, [&](PGconn* db) { migrate(db); });
   }
   ~PostgresStore() override {
-    for (PGconn* c : idle_) PQfinish(c);
+    for (PGconn* c : idle_) {
+      prepared().forget(c);
+      PQfinish(c);
+    }
   }
 
   int schemaVersion() override {
@@ -303,7 +346,10 @@ class PostgresStore final : public AccountStore {
     }
     ~Lease() {
       // A connection the server dropped is reopened before it is used again.
-      if (PQstatus(conn) != CONNECTION_OK) PQreset(conn);
+      if (PQstatus(conn) != CONNECTION_OK) {
+        prepared().forget(conn);
+        PQreset(conn);
+      }
       {
         std::lock_guard lock(store.mutex_);
         store.idle_.push_back(conn);
