@@ -1,6 +1,6 @@
 // The shared store: a PostgreSQL database that several service instances use at once.
-// Changes to one account are serialised by locking its row; limit counters by advisory
-// locks on their keys, so the limits hold across instances.
+// Changes to one account's favorites and each limit counter are serialised by advisory
+// locks on their keys, so they hold across instances.
 #include <libpq-fe.h>
 
 #include <condition_variable>
@@ -143,13 +143,13 @@ const char* const MIGRATIONS[] = {
        CREATE TABLE sign_ups (address TEXT NOT NULL, at BIGINT NOT NULL);
        CREATE INDEX sign_ups_address ON sign_ups (address, at);
        CREATE INDEX sessions_expiry ON sessions (expires_at);
-       -- One round trip per toggle: the row lock on the account serialises its toggles.
+       -- One round trip per toggle; a lock per account serialises its toggles.
        CREATE FUNCTION toggle_favorite(p_user BIGINT, p_device TEXT, p_entry BIGINT, p_now BIGINT)
        RETURNS SETOF BIGINT AS $$
        DECLARE
          removed BOOLEAN;
        BEGIN
-         PERFORM 1 FROM users WHERE id = p_user FOR UPDATE;
+         PERFORM pg_advisory_xact_lock(hashtextextended('favorites ' || p_user, 0));
          DELETE FROM favorites WHERE user_id = p_user AND entry_id = p_entry;
          removed := FOUND;
          IF removed THEN
@@ -258,7 +258,7 @@ class PostgresStore final : public AccountStore {
     Lease c(*this);
     int added = 0;
     transaction(c.conn, [&](PGconn* db) {
-      run(db, "SELECT 1 FROM users WHERE id = $1 FOR UPDATE", {str(user)});
+      run(db, "SELECT pg_advisory_xact_lock(hashtextextended('favorites ' || $1, 0))", {str(user)});
       added = run(db, R"(INSERT INTO favorites (user_id, entry_id, added_at)
                          SELECT d.user_id, d.entry_id, $1 FROM device_favorites d
                          WHERE d.user_id = $2 AND d.device_id = $3 AND d.present
