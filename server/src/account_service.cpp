@@ -275,9 +275,12 @@ void AccountService::signOut(const HttpRequest& req, HttpResponse& res) {
 
 void AccountService::listFavorites(const HttpRequest& req, HttpResponse& res) {
   if (!validDeviceId(req.param("deviceId").value_or(""))) return sendError(res, 400, "bad-request");
-  const auto userId = sessionUser(req);
-  if (!userId) return sendFavorites(res, false, {});
-  sendFavorites(res, true, store_.favorites(*userId));
+  const auto token = cookieValue(req, SESSION_COOKIE);
+  const auto list = token && !token->empty() && token->size() <= 128
+                        ? store_.sessionFavorites(tokenDigest(*token), nowMs())
+                        : std::nullopt;
+  if (!list) return sendFavorites(res, false, {});
+  sendFavorites(res, true, *list);
 }
 
 void AccountService::toggleFavorite(const HttpRequest& req, HttpResponse& res) {
@@ -289,9 +292,12 @@ void AccountService::toggleFavorite(const HttpRequest& req, HttpResponse& res) {
       entry->value.GetInt64() <= 0) {
     return sendError(res, 400, "bad-request");
   }
-  const auto userId = sessionUser(req);
-  if (!userId) return sendFavorites(res, false, {});
-  sendFavorites(res, true, store_.toggleFavorite(*userId, *deviceId, entry->value.GetInt64(), nowMs()));
+  const auto token = cookieValue(req, SESSION_COOKIE);
+  const auto list = token && !token->empty() && token->size() <= 128
+                        ? store_.sessionToggleFavorite(tokenDigest(*token), nowMs(), *deviceId, entry->value.GetInt64())
+                        : std::nullopt;
+  if (!list) return sendFavorites(res, false, {});
+  sendFavorites(res, true, *list);
 }
 
 }  // namespace veltori::account

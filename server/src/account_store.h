@@ -61,6 +61,20 @@ class AccountStore {
   // unless it was removed since; returns how many.
   virtual int mergeDeviceFavorites(UserId user, const std::string& deviceId, Millis now) = 0;
 
+  // The same two for the account of a live session, in one step where the store can; none
+  // when there is no such session.
+  virtual std::optional<std::vector<EntryId>> sessionFavorites(const std::string& tokenDigest, Millis now) {
+    const auto user = sessionUser(tokenDigest, now);
+    if (!user) return std::nullopt;
+    return favorites(*user);
+  }
+  virtual std::optional<std::vector<EntryId>> sessionToggleFavorite(const std::string& tokenDigest, Millis now,
+                                                                    const std::string& deviceId, EntryId entry) {
+    const auto user = sessionUser(tokenDigest, now);
+    if (!user) return std::nullopt;
+    return toggleFavorite(*user, deviceId, entry, now);
+  }
+
   // Checks the limits and counts the attempt as a failure in one step, so concurrent
   // attempts cannot all pass the check. None when the attempt must wait; otherwise an id
   // for finishSignIn, which takes the count back when the password was right.

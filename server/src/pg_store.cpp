@@ -28,6 +28,7 @@ class Result {
     return std::string(PQgetvalue(r_, row, column), static_cast<std::size_t>(PQgetlength(r_, row, column)));
   }
   int changed() const { return std::atoi(PQcmdTuples(r_)); }
+  bool null(int row, int column) const { return PQgetisnull(r_, row, column) != 0; }
 
  private:
   PGresult* r_;
@@ -165,6 +166,21 @@ const char* const MIGRATIONS[] = {
          DO UPDATE SET present = EXCLUDED.present, changed_at = EXCLUDED.changed_at;
          RETURN QUERY SELECT f.entry_id FROM favorites f WHERE f.user_id = p_user ORDER BY f.seq DESC;
        END
+       $$ LANGUAGE plpgsql;
+       -- The same for the account of a live session: no rows without one; with one, a first
+       -- row without an entry, then the list.
+       CREATE FUNCTION session_toggle_favorite(p_digest TEXT, p_now BIGINT, p_device TEXT, p_entry BIGINT)
+       RETURNS SETOF BIGINT AS $$
+       DECLARE
+         uid BIGINT;
+       BEGIN
+         SELECT s.user_id INTO uid FROM sessions s WHERE s.token_digest = p_digest AND s.expires_at > p_now;
+         IF uid IS NULL THEN
+           RETURN;
+         END IF;
+         RETURN NEXT NULL;
+         RETURN QUERY SELECT * FROM toggle_favorite(uid, p_device, p_entry, p_now);
+       END
        $$ LANGUAGE plpgsql;)",
 };
 
@@ -252,6 +268,23 @@ class PostgresStore final : public AccountStore {
     out.reserve(static_cast<std::size_t>(r.rows()));
     for (int i = 0; i < r.rows(); ++i) out.push_back(r.integer(i, 0));
     return out;
+  }
+
+  // One round trip each: no rows without a session; with one, a row without an entry first.
+  std::optional<std::vector<EntryId>> sessionFavorites(const std::string& tokenDigest, Millis now) override {
+    Lease c(*this);
+    return sessionList(run(c.conn, R"(SELECT f.entry_id FROM sessions s
+                                      LEFT JOIN favorites f ON f.user_id = s.user_id
+                                      WHERE s.token_digest = $1 AND s.expires_at > $2
+                                      ORDER BY f.seq DESC NULLS FIRST)",
+                           {tokenDigest, str(now)}));
+  }
+
+  std::optional<std::vector<EntryId>> sessionToggleFavorite(const std::string& tokenDigest, Millis now,
+                                                            const std::string& deviceId, EntryId entry) override {
+    Lease c(*this);
+    return sessionList(run(c.conn, "SELECT * FROM session_toggle_favorite($1, $2, $3, $4)",
+                           {tokenDigest, str(now), deviceId, str(entry)}));
   }
 
   int mergeDeviceFavorites(UserId user, const std::string& deviceId, Millis now) override {
@@ -370,6 +403,15 @@ class PostgresStore final : public AccountStore {
       PQclear(PQexec(db, "ROLLBACK"));
       throw;
     }
+  }
+
+  static std::optional<std::vector<EntryId>> sessionList(const Result& r) {
+    if (r.rows() == 0) return std::nullopt;
+    std::vector<EntryId> out;
+    for (int i = 0; i < r.rows(); ++i) {
+      if (!r.null(i, 0)) out.push_back(r.integer(i, 0));
+    }
+    return out;
   }
 
   static std::vector<EntryId> favoritesOf(PGconn* db, UserId user) {

@@ -201,6 +201,11 @@ TEST_P(AccountServiceTest, FavoritesNeedASession) {
     EXPECT_FALSE(api().send("POST", "/api/favorites", toggleBody(1358280), badCookie).json["authed"].GetBool());
   }
   const auto toggle = [&](std::int64_t id) { return api().send("POST", "/api/favorites", toggleBody(id), cookie); };
+  // Signed in with no favorites, before and after a toggle back: authed, empty.
+  for (const Reply& empty : {api().send("GET", "/api/favorites?deviceId=dev-app-1", "", cookie), (toggle(9), toggle(9))}) {
+    EXPECT_TRUE(empty.json["authed"].GetBool());
+    EXPECT_TRUE(favoritesOf(empty).empty());
+  }
   EXPECT_EQ(favoritesOf(toggle(1358280)), (std::vector<std::int64_t>{1358280}));
   EXPECT_EQ(favoritesOf(toggle(1405800)), (std::vector<std::int64_t>{1405800, 1358280}));
   EXPECT_EQ(favoritesOf(toggle(1358280)), (std::vector<std::int64_t>{1405800}));
