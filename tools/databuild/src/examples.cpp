@@ -62,7 +62,7 @@ std::vector<ExampleRow> parseExampleFile(std::string_view text, const std::strin
 bool sentenceUsesEntry(std::string_view sentence, const Entry& e) {
   const std::string folded = veltori::toHiragana(sentence);
   std::vector<std::string> forms;
-  for (auto& k : e.k) forms.push_back(k);
+  for (auto& k : e.k) forms.push_back(veltori::toHiragana(k));  // 消しゴム: the sentence is folded too
   for (auto& r : e.r) forms.push_back(veltori::toHiragana(r));
   for (auto& f : forms)
     if (folded.find(f) != std::string::npos) return true;

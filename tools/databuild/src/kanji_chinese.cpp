@@ -103,6 +103,7 @@ std::map<std::string, std::set<std::string>> cedictCharacterReadings(const std::
   for (auto& e : cedict) {
     if (veltori::codePointCount(e.simp) != 1 || e.pinyin.find(' ') != std::string::npos) continue;
     std::string py = pinyinWithToneMarks(e.pinyin);
+    if (py == "xx") continue;  // a placeholder for characters without a Chinese reading
     out[e.simp].insert(py);
     out[e.trad].insert(py);
   }
@@ -112,7 +113,8 @@ std::map<std::string, std::set<std::string>> cedictCharacterReadings(const std::
 std::vector<KanjiChineseProblem> applyKanjiChinese(std::vector<KanjiRec>& records,
                                                    const std::vector<KanjiChineseRow>& rows,
                                                    const std::map<std::string, std::set<std::string>>& readings,
-                                                   const ToSimplified& toSimplified) {
+                                                   const ToSimplified& toSimplified,
+                                                   std::vector<std::string>* unchecked) {
   std::unordered_map<std::string, KanjiRec*> byChar;
   for (auto& r : records) byChar.emplace(r.c, &r);
   std::unordered_map<std::string, int> seen;
@@ -136,12 +138,10 @@ std::vector<KanjiChineseProblem> applyKanjiChinese(std::vector<KanjiRec>& record
     if (auto it = readings.find(row.simplified); it != readings.end()) known = &it->second;
     else if (auto it2 = readings.find(row.kanji); it2 != readings.end()) known = &it2->second;
     for (auto& p : row.pinyin) {
-      if (!known || !known->count(p)) {
+      if (known && !known->count(p)) {
         std::string given;
-        if (known)
-          for (auto& k : *known) given += (given.empty() ? "" : " ") + k;
-        add("pinyin " + p + " is not a reading of " + row.simplified + " in CC-CEDICT (" +
-            (given.empty() ? "none" : given) + ")");
+        for (auto& k : *known) given += (given.empty() ? "" : " ") + k;
+        add("pinyin " + p + " is not a reading of " + row.simplified + " in CC-CEDICT (" + given + ")");
       }
     }
     if (std::count_if(row.pinyin.begin(), row.pinyin.end(), [&](auto& p) {
@@ -154,6 +154,7 @@ std::vector<KanjiChineseProblem> applyKanjiChinese(std::vector<KanjiRec>& record
       else if (hasKana(m)) add("kana in the meaning " + m);
     }
     if (problems.size() == before && rec) {
+      if (!known && unchecked) unchecked->push_back(row.kanji);
       rec->zh = row.simplified;
       rec->py = row.pinyin;
       rec->zm = row.meanings;

@@ -42,12 +42,16 @@ std::map<std::string, std::set<std::string>> cedictCharacterReadings(const std::
 using ToSimplified = std::function<std::string(std::string_view)>;
 
 // Checks each row (a record with a grade, level or rank; one simplified
-// character that t2s leaves alone; readings CC-CEDICT gives for the kanji or
-// its simplified form; meanings without kana; each kanji once) and sets zh,
-// py, zm of the records whose row passed. Returns every problem.
+// character that t2s leaves alone; readings CC-CEDICT gives for the
+// simplified form, or for the kanji when the simplified form has none;
+// 1 to 3 meanings without kana; each kanji once) and sets zh, py, zm of the
+// records whose row passed. Returns every problem. Characters made in Japan
+// (働, 込, 峠) have no reading in CC-CEDICT: their pinyin is taken as written
+// and their kanji are added to `unchecked`.
 std::vector<KanjiChineseProblem> applyKanjiChinese(std::vector<KanjiRec>& records,
                                                    const std::vector<KanjiChineseRow>& rows,
                                                    const std::map<std::string, std::set<std::string>>& readings,
-                                                   const ToSimplified& toSimplified);
+                                                   const ToSimplified& toSimplified,
+                                                   std::vector<std::string>* unchecked = nullptr);
 
 }  // namespace databuild

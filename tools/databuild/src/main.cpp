@@ -128,13 +128,15 @@ struct Options {
   std::string examples = "tools/databuild/examples";
   std::string kanjiChinese = "tools/databuild/kanji-chinese.tsv";
   std::vector<std::string> checkExamples;  // --check-examples: only check these files
+  std::string checkKanji;                  // --check-kanji: only check this table
 };
 
 void usage() {
   std::cerr << "usage: veltori-databuild [--out DIR] [--kanjidic FILE] [--edict FILE] [--freedict BASE]\n"
                "         [--jlpt DIR] [--cedict FILE] [--jieba FILE] [--opencc DIR] [--overrides FILE]\n"
-               "         [--examples DIR] [--kanji-chinese FILE] [--check-examples FILE...]\n"
-               "  --check-examples lists every problem of the given example files and writes nothing\n";
+               "         [--examples DIR] [--kanji-chinese FILE] [--check-kanji FILE] [--check-examples FILE...]\n"
+               "  --check-examples, --check-kanji list every problem of the given example files or kanji\n"
+               "  table (file:line: message) and write nothing\n";
 }
 
 // The example files of a folder, by name.
@@ -165,7 +167,7 @@ int main(int argc, char** argv) {
       {"--out", &opt.out},       {"--kanjidic", &opt.kanjidic}, {"--edict", &opt.edict},
       {"--freedict", &opt.freedict}, {"--jlpt", &opt.jlpt},     {"--cedict", &opt.cedict},
       {"--jieba", &opt.jieba},   {"--opencc", &opt.opencc}, {"--overrides", &opt.overrides},
-      {"--examples", &opt.examples}, {"--kanji-chinese", &opt.kanjiChinese}};
+      {"--examples", &opt.examples}, {"--kanji-chinese", &opt.kanjiChinese}, {"--check-kanji", &opt.checkKanji}};
   for (int n = 1; n < argc; ++n) {
     if (std::strcmp(argv[n], "--check-examples") == 0) {
       opt.checkExamples.assign(argv + n + 1, argv + argc);
@@ -185,6 +187,32 @@ int main(int argc, char** argv) {
   try {
     auto start = std::chrono::steady_clock::now();
     const bool checkOnly = !opt.checkExamples.empty();
+    databuild::OpenCcSimplifier simplifier(opt.opencc);
+    auto toSimplified = [&](std::string_view s) { return simplifier.toSimplified(s); };
+
+    // The kanji file: KANJIDIC2 with the Chinese table, checked against CC-CEDICT.
+    std::string cedictText = databuild::readFile(opt.cedict);
+    std::string cedictDate = databuild::cedictDate(cedictText);
+    auto cedict = databuild::parseCedict(cedictText);
+    auto kd = databuild::parseKanjidic(databuild::readFile(opt.kanjidic));
+    const std::string& kanjiTable = opt.checkKanji.empty() ? opt.kanjiChinese : opt.checkKanji;
+    std::vector<databuild::KanjiChineseProblem> kanjiProblems;
+    auto kanjiRows = databuild::parseKanjiChinese(databuild::readFile(kanjiTable), kanjiProblems);
+    std::vector<std::string> uncheckedPinyin;
+    for (auto& p : databuild::applyKanjiChinese(kd.records, kanjiRows, databuild::cedictCharacterReadings(cedict),
+                                                toSimplified, &uncheckedPinyin))
+      kanjiProblems.push_back(p);
+    std::stable_sort(kanjiProblems.begin(), kanjiProblems.end(),
+                     [](const auto& a, const auto& b) { return a.line < b.line; });
+    if (!opt.checkKanji.empty()) {
+      for (auto& p : kanjiProblems) std::cout << kanjiTable << ":" << p.line << ": " << p.message << "\n";
+      std::cout << kanjiRows.size() << " rows checked, " << kanjiProblems.size() << " problems\n";
+      return kanjiProblems.empty() ? 0 : 1;
+    }
+    if (!kanjiProblems.empty() && !checkOnly) {
+      for (auto& p : kanjiProblems) std::cerr << kanjiTable << ":" << p.line << ": " << p.message << "\n";
+      throw std::runtime_error(std::to_string(kanjiProblems.size()) + " problems in " + kanjiTable);
+    }
 
     std::string edictDate;
     auto lines = databuild::parseEdict(databuild::eucJpToUtf8(databuild::readFile(opt.edict)), &edictDate);
@@ -202,8 +230,6 @@ int main(int argc, char** argv) {
     auto jlptStats = databuild::applyJlpt(entries, rows);
     entries = databuild::selectEntries(std::move(entries));
     databuild::assignContentIds(entries);
-    databuild::OpenCcSimplifier simplifier(opt.opencc);
-    auto toSimplified = [&](std::string_view s) { return simplifier.toSimplified(s); };
 
     std::vector<databuild::ExampleProblem> exampleProblems;
     auto exampleRows =
@@ -223,22 +249,6 @@ int main(int argc, char** argv) {
                                " problems in the example sentences (listed above)");
     }
 
-    std::string cedictText = databuild::readFile(opt.cedict);
-    std::string cedictDate = databuild::cedictDate(cedictText);
-    auto cedict = databuild::parseCedict(cedictText);
-
-    auto kd = databuild::parseKanjidic(databuild::readFile(opt.kanjidic));
-    std::vector<databuild::KanjiChineseProblem> kanjiProblems;
-    auto kanjiRows = databuild::parseKanjiChinese(databuild::readFile(opt.kanjiChinese), kanjiProblems);
-    for (auto& p : databuild::applyKanjiChinese(kd.records, kanjiRows, databuild::cedictCharacterReadings(cedict),
-                                                toSimplified))
-      kanjiProblems.push_back(p);
-    if (!kanjiProblems.empty()) {
-      std::stable_sort(kanjiProblems.begin(), kanjiProblems.end(),
-                       [](const auto& a, const auto& b) { return a.line < b.line; });
-      for (auto& p : kanjiProblems) std::cerr << opt.kanjiChinese << ":" << p.line << ": " << p.message << "\n";
-      throw std::runtime_error(std::to_string(kanjiProblems.size()) + " problems in " + opt.kanjiChinese);
-    }
     std::string kanjiJson = databuild::kanjiFileJson(kd.records, KANJI_SRC, kd.date);
     databuild::writeFile(opt.out + "/kanjidic2-lite.json", kanjiJson);
 
@@ -277,6 +287,10 @@ int main(int argc, char** argv) {
     rep.wordStats(entries, wordJson.size());
     rep.exampleStats(entries);
     rep.kanjiStats(kd.records, kanjiJson.size());
+    std::string made;
+    for (auto& k : uncheckedPinyin) made += k;
+    rep.line("pinyin taken as written (no reading in CC-CEDICT): " + std::to_string(uncheckedPinyin.size()) +
+             (made.empty() ? "" : " (" + made + ")"));
     char buf[64];
     std::snprintf(buf, sizeof buf, "build time: %.1f s", secs);
     rep.detail(buf);

@@ -27,7 +27,8 @@ std::string fakeT2s(std::string_view s) {
 const std::vector<Entry>& entries() {
   static const std::vector<Entry> e = {entry(1, {"食べる"}, {"たべる"}), entry(2, {"来る"}, {"くる"}),
                                        entry(3, {}, {"コーヒー"}), entry(4, {"大変"}, {"たいへん"}),
-                                       entry(5, {"耐える"}, {"たえる"}), entry(6, {"引き取る"}, {"ひきとる"})};
+                                       entry(5, {"耐える"}, {"たえる"}), entry(6, {"引き取る"}, {"ひきとる"}),
+                                       entry(7, {"消しゴム"}, {"けしゴム"})};
   return e;
 }
 
@@ -64,6 +65,7 @@ TEST(Examples, SentenceUsesTheEntryOrAFormThatDeinflectsToIt) {
       {4, "この痛みにはもう耐えられない。", true},  // two steps: 耐えられる, 耐える
       {5, "荷物は明日引き取りに来ます。", true},    // verb stem
       {0, "朝ご飯を食べずに家を出た。", true},      // before ず
+      {6, "消しゴムを貸してください。", true},      // katakana in the written form
   };
   for (auto& c : cases) EXPECT_EQ(sentenceUsesEntry(c.sentence, entries()[c.entry]), c.uses) << c.sentence;
 }
