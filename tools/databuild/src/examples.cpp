@@ -142,6 +142,21 @@ void addExamples(std::vector<Entry>& entries, const std::vector<ExampleRow>& row
   }
 }
 
+std::unordered_map<std::string, std::string> parseSentenceReadings(std::string_view text) {
+  std::unordered_map<std::string, std::string> out;
+  for (auto line : splitLines(text)) {
+    auto cols = split(line, '\t');
+    if (cols.size() == 2 && !cols[0].empty() && !cols[1].empty()) out.emplace(cols[0], cols[1]);
+  }
+  return out;
+}
+
+void addExampleReadings(std::vector<Entry>& entries, const std::unordered_map<std::string, std::string>& readings) {
+  for (auto& e : entries)
+    for (auto& x : e.x)
+      if (auto it = readings.find(x.j); it != readings.end()) x.r = it->second;
+}
+
 int examplesWanted(const Entry& e) {
   if (e.level >= 3) return 3;
   if (e.level >= 1) return 2;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "words.h"
@@ -50,6 +51,12 @@ std::vector<ExampleProblem> checkExamples(const std::vector<ExampleRow>& rows, c
 
 // Appends each row to its entry's examples, in row order.
 void addExamples(std::vector<Entry>& entries, const std::vector<ExampleRow>& rows);
+
+// "sentence<TAB>reading" lines, as sentence-readings.js writes them.
+std::unordered_map<std::string, std::string> parseSentenceReadings(std::string_view text);
+
+// Sets the reading of every example whose sentence has one.
+void addExampleReadings(std::vector<Entry>& entries, const std::unordered_map<std::string, std::string>& readings);
 
 // Examples an entry should have: 3 for N5-N3, 2 for N2-N1, 1 for the rest.
 int examplesWanted(const Entry& e);

@@ -112,6 +112,13 @@ struct Report {
       line("| " + (level ? databuild::levelName(level) : std::string("(none)")) + " | " + std::to_string(row[0]) +
            " | " + std::to_string(row[1]) + " | " + std::to_string(row[2]) + " | " + std::to_string(row[3]) + " |");
     }
+    std::size_t all = 0, read = 0;
+    for (auto& e : entries)
+      for (auto& x : e.x) {
+        ++all;
+        read += !x.r.empty();
+      }
+    line("examples with a reading (r): " + std::to_string(read) + " of " + std::to_string(all));
   }
 };
 
@@ -127,6 +134,7 @@ struct Options {
   std::string overrides = "tools/databuild/chinese-overrides.tsv";
   std::string examples = "tools/databuild/examples";
   std::string kanjiChinese = "tools/databuild/kanji-chinese.tsv";
+  std::string readings;  // sentence<TAB>reading lines (sentence-readings.js); none when empty
   std::vector<std::string> checkExamples;  // --check-examples: only check these files
   std::string checkKanji;                  // --check-kanji: only check this table
 };
@@ -134,7 +142,8 @@ struct Options {
 void usage() {
   std::cerr << "usage: veltori-databuild [--out DIR] [--kanjidic FILE] [--edict FILE] [--freedict BASE]\n"
                "         [--jlpt DIR] [--cedict FILE] [--jieba FILE] [--opencc DIR] [--overrides FILE]\n"
-               "         [--examples DIR] [--kanji-chinese FILE] [--check-kanji FILE] [--check-examples FILE...]\n"
+               "         [--examples DIR] [--readings FILE] [--kanji-chinese FILE] [--check-kanji FILE]\n"
+               "         [--check-examples FILE...]\n"
                "  --check-examples, --check-kanji list every problem of the given example files or kanji\n"
                "  table (file:line: message) and write nothing\n";
 }
@@ -167,7 +176,8 @@ int main(int argc, char** argv) {
       {"--out", &opt.out},       {"--kanjidic", &opt.kanjidic}, {"--edict", &opt.edict},
       {"--freedict", &opt.freedict}, {"--jlpt", &opt.jlpt},     {"--cedict", &opt.cedict},
       {"--jieba", &opt.jieba},   {"--opencc", &opt.opencc}, {"--overrides", &opt.overrides},
-      {"--examples", &opt.examples}, {"--kanji-chinese", &opt.kanjiChinese}, {"--check-kanji", &opt.checkKanji}};
+      {"--examples", &opt.examples}, {"--kanji-chinese", &opt.kanjiChinese}, {"--check-kanji", &opt.checkKanji},
+      {"--readings", &opt.readings}};
   for (int n = 1; n < argc; ++n) {
     if (std::strcmp(argv[n], "--check-examples") == 0) {
       opt.checkExamples.assign(argv + n + 1, argv + argc);
@@ -259,6 +269,8 @@ int main(int argc, char** argv) {
     auto overrideStats =
         databuild::applyGlossOverrides(entries, databuild::parseGlossOverrides(databuild::readFile(opt.overrides)));
     databuild::addExamples(entries, exampleRows);
+    if (!opt.readings.empty())
+      databuild::addExampleReadings(entries, databuild::parseSentenceReadings(databuild::readFile(opt.readings)));
     databuild::orderFormsForDisplay(entries);
     databuild::sortEntries(entries);
     std::string updated = std::max(edictDate, cedictDate);  // the newest source

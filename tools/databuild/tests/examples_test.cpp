@@ -113,6 +113,10 @@ TEST(Examples, AddedInRowOrderWithTheirOwnSourceMarker) {
   EXPECT_EQ(es[2].x[0].s, "v");
   EXPECT_EQ(es[0].x.size(), 1u);
   EXPECT_TRUE(es[1].x.empty());
+
+  addExampleReadings(es, parseSentenceReadings("コーヒーを一杯ください。\tコーヒーをいっぱいください。\nbad line\n"));
+  EXPECT_EQ(es[2].x[0].r, "コーヒーをいっぱいください。");
+  EXPECT_EQ(es[2].x[1].r, "");  // no reading: the key is left out
 }
 
 }  // namespace
