@@ -280,6 +280,8 @@ TEST(WordFile, EntriesKeysTypesAndDomains) {
         EXPECT_TRUE(chars >= 8 && chars <= 40) << id << " " << x["j"].GetString();
         EXPECT_STRNE(x["s"].GetString(), "t") << id;  // "t" would claim Tatoeba
         EXPECT_FALSE(hasKana(x["z"].GetString())) << id;
+        if (x.HasMember("r"))  // a reading leaves no kanji unread
+          for (char32_t cp : veltori::decodeUtf8(x["r"].GetString())) EXPECT_FALSE(isHanzi(cp)) << id;
         EXPECT_TRUE(sentences.insert(x["j"].GetString()).second) << "sentence repeats: " << x["j"].GetString();
       }
     }
