@@ -152,6 +152,29 @@ TEST(Store, OptionalAndUnknownMembersAreTolerated) {
   EXPECT_EQ(errorOf(word, R"({"kanji":[{"c":"亜","on":[],"kun":[],"m":[],"s":7,"rad":7,"g":null}]})"), "");
 }
 
+// Keys the data build adds (an example's reading, the kanji's Chinese) load
+// and stay in the record's JSON text, which the UI reads.
+TEST(Store, ExampleReadingAndKanjiChineseKeysAreKept) {
+  const std::string word =
+      R"({"v":1,"src":"s","updated":"2026-12-01","entries":[{"i":1,"k":["駅"],"r":["えき"],"s":[{"p":["n"],"c":["车站"],"e":["station"],"m":[]}],"w":46,"t":"N5","x":[{"j":"駅まで歩きます。","z":"我走到车站。","s":"v","r":"えきまであるきます。"}]}]})";
+  const std::string kanji =
+      R"({"v":1,"src":"k","updated":"2022-08-23","kanji":[{"c":"駅","on":["エキ"],"kun":[],"m":["station"],"s":14,"rad":187,"g":3,"j":3,"f":1000,"zh":"驿","py":["yì"],"zm":["车站","驿站"]}]})";
+  auto built = buildDictionary(word, kanji);
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<const LoadedDictionary>>(built));
+  const auto& store = std::get<std::shared_ptr<const LoadedDictionary>>(built)->store;
+  ASSERT_EQ(store.entries.size(), 1u);
+  const auto& e = store.entries[0];
+  ASSERT_EQ(e.x.size(), 1u);
+  EXPECT_EQ(e.x[0].j, "駅まで歩きます。");
+  EXPECT_EQ(e.x[0].z, "我走到车站。");
+  EXPECT_EQ(e.x[0].s, "v");
+  EXPECT_TRUE(entryJson(store, 0).ends_with(R"("s":"v","r":"えきまであるきます。"}]})"));
+  const KanjiRecord* rec = kanjiRecord(store, "駅");
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->f, 1000);
+  EXPECT_TRUE(kanjiJson(store, "駅").ends_with(R"("f":1000,"zh":"驿","py":["yì"],"zm":["车站","驿站"]})"));
+}
+
 TEST(Store, FailedLoadKeepsThePreviousDictionary) {
   ASSERT_EQ(loadDictionary(readFixture("jmdict-lite.json"), readFixture("kanjidic2-lite.json")), "");
   const auto before = currentDictionary();

@@ -203,6 +203,7 @@ std::vector<CedictEntry> parseCedict(std::string_view text) {
     e.simp = std::string(line.substr(sp1 + 1, sp2 - sp1 - 1));
     std::string_view pinyin = line.substr(br + 2, brEnd - br - 2);
     e.capitalised = !pinyin.empty() && pinyin[0] >= 'A' && pinyin[0] <= 'Z';
+    e.pinyin = std::string(pinyin);
     std::string_view defs = line.substr(brEnd + 3);
     if (!defs.empty() && defs.back() == '/') defs.remove_suffix(1);
     for (auto d : split(defs, '/')) {
@@ -253,6 +254,15 @@ std::string OpenCcSimplifier::operator()(std::string_view text) const {
     s = out;
     opencc_convert_utf8_free(out);
   }
+  return s;
+}
+
+std::string OpenCcSimplifier::toSimplified(std::string_view text) const {
+  std::string s(text);
+  char* out = opencc_convert_utf8(tradToSimp_, s.data(), s.size());
+  if (!out) throw std::runtime_error("OpenCC conversion failed");
+  s = out;
+  opencc_convert_utf8_free(out);
   return s;
 }
 

@@ -16,6 +16,7 @@ namespace databuild {
 
 struct CedictEntry {
   std::string trad, simp;
+  std::string pinyin;             // numbered, as CC-CEDICT writes it ("xue2 xi2")
   std::vector<std::string> defs;  // the slash-separated definitions
   bool nounWithMeasure = false;   // lists a measure word ("CL:")
   bool capitalised = false;       // pinyin of a proper name
@@ -44,6 +45,8 @@ class OpenCcSimplifier {
   OpenCcSimplifier(const OpenCcSimplifier&) = delete;
   OpenCcSimplifier& operator=(const OpenCcSimplifier&) = delete;
   std::string operator()(std::string_view text) const;
+  // Traditional to simplified only (t2s).
+  std::string toSimplified(std::string_view text) const;
 
  private:
   void* jpToTrad_;

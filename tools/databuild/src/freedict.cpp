@@ -48,7 +48,10 @@ FreeDictEntry parseFreeDictHead(std::string_view line) {
       std::size_t end = line.find(" /", pos);
       std::string_view form = line.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
       if (!form.empty()) e.forms.emplace_back(form);
-      if (formCommon) e.common = true;
+      if (formCommon) {
+        e.common = true;
+        if (!form.empty()) e.commonForms.emplace_back(form);
+      }
       formCommon = false;
       if (end == std::string_view::npos) break;
       std::size_t ipaEnd = line.find('/', end + 2);  // skip the pronunciation

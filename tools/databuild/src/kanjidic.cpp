@@ -132,7 +132,8 @@ KanjidicResult parseKanjidic(std::string_view xml) {
         } else if (type == "ja_kun") {
           std::string kun = decodeXmlText(leaf.text);
           std::erase_if(kun, [](char ch) { return ch == '.' || ch == '-'; });
-          rec.kun.push_back(std::move(kun));
+          // 上.る and 上.る-, say, both become のぼる: list it once
+          if (std::find(rec.kun.begin(), rec.kun.end(), kun) == rec.kun.end()) rec.kun.push_back(std::move(kun));
         }
       } else if (leaf.name == "meaning") {
         if (leaf.attrs.find("m_lang") == std::string_view::npos) rec.m.push_back(decodeXmlText(leaf.text));
@@ -190,6 +191,14 @@ std::string kanjiFileJson(const std::vector<KanjiRec>& records, std::string_view
     if (r.f) {
       appendKey(out, "f");
       out += std::to_string(*r.f);
+    }
+    if (!r.zh.empty()) {
+      appendKey(out, "zh");
+      appendJsonString(out, r.zh);
+      appendKey(out, "py");
+      appendJsonStringArray(out, r.py);
+      appendKey(out, "zm");
+      appendJsonStringArray(out, r.zm);
     }
     out += '}';
   }

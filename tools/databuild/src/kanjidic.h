@@ -15,6 +15,9 @@ struct KanjiRec {
   int s = 0;
   int rad = 0;
   std::optional<int> g, j, f;
+  // Chinese: the simplified counterpart, its pinyin, short meanings.
+  std::string zh;
+  std::vector<std::string> py, zm;
 };
 
 struct KanjidicResult {

@@ -1,5 +1,6 @@
 #include "overrides.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <unordered_map>
 #include <set>
@@ -68,9 +69,16 @@ OverrideStats applyGlossOverrides(std::vector<Entry>& entries, const std::vector
     auto it = byId.find(row.id);
     if (it == byId.end()) throw rowError(row.line, "no entry has id " + std::to_string(row.id));
     Entry& e = *it->second;
-    std::string written = e.k.empty() ? std::string() : e.k.front();
-    if (written != row.written || e.r.empty() || e.r.front() != row.reading)
-      throw rowError(row.line, "entry " + std::to_string(row.id) + " is now " + written + " " +
+    // The row names one of the entry's written forms (none for a kana-only
+    // word) and one of its readings: the order of forms may change, the word
+    // may not.
+    auto has = [](const std::vector<std::string>& v, const std::string& x) {
+      return std::find(v.begin(), v.end(), x) != v.end();
+    };
+    bool writtenOk = row.written.empty() ? e.k.empty() : has(e.k, row.written);
+    if (!writtenOk || !has(e.r, row.reading))
+      throw rowError(row.line, "entry " + std::to_string(row.id) + " is now " +
+                                   (e.k.empty() ? std::string() : e.k.front()) + " " +
                                    (e.r.empty() ? std::string() : e.r.front()));
     if (static_cast<std::size_t>(row.sense) > e.s.size())
       throw rowError(row.line, "entry " + std::to_string(row.id) + " has no sense " + std::to_string(row.sense));

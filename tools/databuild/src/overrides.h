@@ -13,8 +13,8 @@ namespace databuild {
 
 struct GlossOverride {
   std::int64_t id = 0;
-  std::string written;  // the entry's first written form, empty for kana-only words
-  std::string reading;  // the entry's first reading
+  std::string written;  // one of the entry's written forms, empty for kana-only words
+  std::string reading;  // one of the entry's readings
   int sense = 1;        // 1 for the first sense
   std::vector<std::string> glosses;
   int line = 0;         // in the table, for messages

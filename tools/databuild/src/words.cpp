@@ -48,7 +48,19 @@ void mergeInto(Entry& into, const Entry& from) {
     if (!known) into.s.push_back(s);
   }
   into.common = into.common || from.common;
+  into.commonForms.insert(from.commonForms.begin(), from.commonForms.end());
+  into.irregularForms.insert(from.irregularForms.begin(), from.irregularForms.end());
+  into.regularForms.insert(from.regularForms.begin(), from.regularForms.end());
 }
+
+// Form tags that put a spelling or reading last: irregular, outdated, rare or
+// search-only kanji and kana, irregular okurigana.
+bool isIrregularFormTag(std::string_view t) {
+  return t == "iK" || t == "oK" || t == "io" || t == "rK" || t == "sK" || t == "ik" || t == "ok" || t == "rk" ||
+         t == "sk";
+}
+
+bool isKanaFormTag(std::string_view t) { return t == "ik" || t == "ok" || t == "rk" || t == "sk"; }
 
 const std::set<std::string>& stopWords() {
   static const std::set<std::string> words = {"a",  "an", "the", "to", "of",  "be",  "or",  "and", "in",   "on",
@@ -222,6 +234,18 @@ std::vector<Entry> groupEdictLines(const std::vector<EdictLine>& lines, const st
       if (!line.kanji.empty()) addUnique(e.k, line.kanji);
       addUnique(e.r, line.reading);
       e.common = e.common || line.common;
+      if (line.common) {
+        if (!line.kanji.empty()) e.commonForms.insert(line.kanji);
+        e.commonForms.insert(line.reading);
+      }
+      bool kanjiIrregular = false, kanaIrregular = false;
+      for (auto& t : line.formTags) {
+        if (!isIrregularFormTag(t)) continue;
+        if (isKanaFormTag(t) || line.kanji.empty()) kanaIrregular = true;
+        else kanjiIrregular = true;
+      }
+      if (!line.kanji.empty()) (kanjiIrregular ? e.irregularForms : e.regularForms).insert(line.kanji);
+      (kanaIrregular ? e.irregularForms : e.regularForms).insert(line.reading);
     }
   }
   return entries;
@@ -274,6 +298,7 @@ FreeDictStats applyFreeDict(std::vector<Entry>& entries, const std::vector<FreeD
     }
     orderBy(target.k, f.forms);
     orderBy(target.r, f.forms);
+    target.commonForms.insert(f.commonForms.begin(), f.commonForms.end());
   }
   std::vector<Entry> kept;
   kept.reserve(entries.size());
@@ -322,10 +347,17 @@ JlptStats applyJlpt(std::vector<Entry>& entries, const std::vector<JlptRow>& row
     }
     Entry& e = entries[best];
     e.level = std::max(e.level, row->level);
+    bool numbered = false;
     if (e.i == 0 && row->seq != 0 && usedSeq.insert(row->seq).second) {
       e.i = row->seq;
       e.jmdictId = true;
       ++stats.idsAssigned;
+      numbered = true;
+    }
+    // The spelling of the row that numbered the entry, else of the easiest row.
+    if (numbered || (e.jlptKanji.empty() && e.jlptKana.empty())) {
+      e.jlptKanji = row->kanji;
+      e.jlptKana = row->kana;
     }
   }
   return stats;
@@ -364,6 +396,36 @@ void assignContentIds(std::vector<Entry>& entries) {
     while (used.count(id)) id = id == CONTENT_ID_MAX ? CONTENT_ID_MIN : id + 1;
     used.insert(id);
     entries[n].i = id;
+  }
+}
+
+bool hasFullWidthAlnum(std::string_view form) {
+  std::size_t pos = 0;
+  while (pos < form.size()) {
+    char32_t cp = veltori::nextCodePoint(form, pos);
+    if ((cp >= 0xFF10 && cp <= 0xFF19) || (cp >= 0xFF21 && cp <= 0xFF3A) || (cp >= 0xFF41 && cp <= 0xFF5A))
+      return true;
+  }
+  return false;
+}
+
+void orderFormsForDisplay(std::vector<Entry>& entries) {
+  for (auto& e : entries) {
+    auto order = [&](std::vector<std::string>& forms, const std::string& listed) {
+      auto rank = [&](const std::string& f) {
+        bool listedAndCommon = f == listed && e.commonForms.count(f);
+        // Irregular only where no line of the entry writes it plainly (辺り
+        // is irregular read ほとり, not read あたり); a form both common and
+        // listed is today's spelling whatever its tag (行い).
+        bool irregular = e.irregularForms.count(f) && !e.regularForms.count(f) && !listedAndCommon;
+        bool last = hasFullWidthAlnum(f) || irregular;
+        return std::make_tuple(last, !e.commonForms.count(f), f != listed);
+      };
+      std::stable_sort(forms.begin(), forms.end(),
+                       [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
+    };
+    order(e.k, e.jlptKanji);
+    order(e.r, e.jlptKana);
   }
 }
 
@@ -429,6 +491,27 @@ std::string wordFileJson(const std::vector<Entry>& entries, std::string_view src
     if (e.level) {
       appendKey(out, "t");
       appendJsonString(out, levelName(e.level));
+    }
+    if (!e.x.empty()) {
+      appendKey(out, "x");
+      out += '[';
+      for (std::size_t m = 0; m < e.x.size(); ++m) {
+        const Example& x = e.x[m];
+        if (m) out += ',';
+        out += '{';
+        appendKey(out, "j", true);
+        appendJsonString(out, x.j);
+        appendKey(out, "z");
+        appendJsonString(out, x.z);
+        appendKey(out, "s");
+        appendJsonString(out, x.s);
+        if (!x.r.empty()) {
+          appendKey(out, "r");
+          appendJsonString(out, x.r);
+        }
+        out += '}';
+      }
+      out += ']';
     }
     out += '}';
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,13 +14,26 @@
 
 namespace databuild {
 
+// An example sentence: Japanese, its Chinese, the source marker ("v": written
+// for this project), and its reading in kana where one was computed.
+struct Example {
+  std::string j, z, s = "v", r;
+};
+
 struct Entry {
   std::int64_t i = 0;
   std::vector<std::string> k, r;
   std::vector<WordSense> s;
+  std::vector<Example> x;
   bool common = false;
   int level = 0;          // 5 for N5 ... 1 for N1, 0 without a level
   bool jmdictId = false;  // i is the JMdict sequence number from the JLPT lists
+  // What orders k and r for display: forms the sources mark common, forms
+  // marked irregular, outdated, rare or search-only on a line (and those
+  // seen on a line without such a mark), and the spelling of the JLPT row
+  // that levelled the entry.
+  std::set<std::string> commonForms, irregularForms, regularForms;
+  std::string jlptKanji, jlptKana;
 };
 
 // Lines with the same senses form one entry unless they share no written
@@ -59,6 +73,14 @@ inline constexpr std::int64_t CONTENT_ID_MIN = 10000000;
 inline constexpr std::int64_t CONTENT_ID_MAX = 99999999;
 std::int64_t contentHashId(const Entry& e);
 void assignContentIds(std::vector<Entry>& entries);
+
+// Orders k and r as the word is written today: forms the sources mark
+// common first, the JLPT list's spelling first among equals, then source
+// order; forms with full-width letters or digits and irregular, outdated or
+// rare forms last.
+// Runs after ids and edited glosses, which keep using the source order.
+void orderFormsForDisplay(std::vector<Entry>& entries);
+bool hasFullWidthAlnum(std::string_view form);
 
 int weightOf(int level);
 std::string levelName(int level);  // "N5" ... "N1"

@@ -23,7 +23,7 @@ TEST(Kanjidic, ReadsFieldsAndStripsKunMarkers) {
   auto r = mini();
   const auto& up = r.records[1];
   EXPECT_EQ(up.on, (std::vector<std::string>{"ジョウ", "ショウ"}));
-  EXPECT_EQ(up.kun, (std::vector<std::string>{"うえ", "うえ", "あげる"}));
+  EXPECT_EQ(up.kun, (std::vector<std::string>{"うえ", "あげる"}));  // うえ and うえ- are one reading
   EXPECT_EQ(up.m, (std::vector<std::string>{"above", "up"}));
   EXPECT_EQ(up.s, 3);  // the first stroke count, not the miscount
   EXPECT_EQ(up.rad, 1);
@@ -37,11 +37,15 @@ TEST(Kanjidic, ReadsFieldsAndStripsKunMarkers) {
 
 TEST(Kanjidic, WritesExactLayout) {
   auto r = mini();
+  r.records[0].zh = "日";
+  r.records[0].py = {"rì"};
+  r.records[0].zm = {"太阳", "日子"};
   std::string json = databuild::kanjiFileJson(r.records, "KANJIDIC2", "2022-08-23");
   EXPECT_EQ(json,
             "{\"v\":1,\"src\":\"KANJIDIC2\",\"updated\":\"2022-08-23\",\"kanji\":["
-            "{\"c\":\"日\",\"on\":[\"ニチ\"],\"kun\":[\"ひ\"],\"m\":[\"day\"],\"s\":4,\"rad\":72,\"g\":1,\"f\":1},"
-            "{\"c\":\"上\",\"on\":[\"ジョウ\",\"ショウ\"],\"kun\":[\"うえ\",\"うえ\",\"あげる\"],\"m\":[\"above\",\"up\"],"
+            "{\"c\":\"日\",\"on\":[\"ニチ\"],\"kun\":[\"ひ\"],\"m\":[\"day\"],\"s\":4,\"rad\":72,\"g\":1,\"f\":1,"
+            "\"zh\":\"日\",\"py\":[\"rì\"],\"zm\":[\"太阳\",\"日子\"]},"
+            "{\"c\":\"上\",\"on\":[\"ジョウ\",\"ショウ\"],\"kun\":[\"うえ\",\"あげる\"],\"m\":[\"above\",\"up\"],"
             "\"s\":3,\"rad\":1,\"g\":1,\"j\":4,\"f\":35},"
             "{\"c\":\"乂\",\"on\":[],\"kun\":[],\"m\":[\"mow & \\\"cut\\\"\"],\"s\":2,\"rad\":4}]}");
 }

@@ -72,6 +72,15 @@ TEST(GlossOverrides, ReplacesOnlyTheListedSenses) {
   EXPECT_EQ(entries[1].s[1].c, (std::vector<std::string>{"爽快"}));
 }
 
+// Rows written against the source order stay valid when the display order
+// puts another form first.
+TEST(GlossOverrides, RowsMayNameAnyFormOfTheEntry) {
+  std::vector<Entry> entries = {entry(7, {"大家", "大屋"}, {"おおや", "たいか"}, {})};
+  auto stats = applyGlossOverrides(entries, parseGlossOverrides("7\t大屋\tおおや\t1\t房东\n7\t大家\tたいか\t2\t房东\n"));
+  EXPECT_EQ(stats.firstSenses, 1);
+  EXPECT_EQ(entries[0].s[0].c, (std::vector<std::string>{"房东"}));
+}
+
 TEST(GlossOverrides, StaleRowsStopTheBuild) {
   std::vector<Entry> entries = {entry(7, {"優しい"}, {"やさしい"}, {})};
   for (const char* stale : {"9\t優しい\tやさしい\t1\t温柔\n", "7\t易しい\tやさしい\t1\t容易\n",

@@ -82,6 +82,12 @@ bool allOf(const rapidjson::Value& arr, bool (*pred)(char32_t)) {
   return true;
 }
 
+bool hasKana(std::string_view text) {
+  for (char32_t cp : veltori::decodeUtf8(text))
+    if (cp >= 0x3041 && cp <= 0x30FA) return true;
+  return false;
+}
+
 bool isStringArray(const rapidjson::Value& v) {
   if (!v.IsArray()) return false;
   for (auto& item : v.GetArray())
@@ -97,7 +103,7 @@ TEST(KanjiFile, RecordsKeysTypesAndDomains) {
   const auto& doc = load("kanjidic2-lite.json").doc;
   expectTopLevel(doc, "kanji");
   const std::vector<std::string> fixed = {"c", "on", "kun", "m", "s", "rad"};
-  const std::vector<std::string> optional = {"g", "j", "f"};
+  const std::vector<std::string> optional = {"g", "j", "f", "zh", "py", "zm"};
   std::set<std::string> chars;
   std::set<int> ranks;
   int lastRank = 0;
@@ -119,9 +125,23 @@ TEST(KanjiFile, RecordsKeysTypesAndDomains) {
     ASSERT_TRUE(isStringArray(rec["on"]) && isStringArray(rec["kun"]) && isStringArray(rec["m"])) << c;
     EXPECT_FALSE(rec["on"].Empty() && rec["kun"].Empty() && rec["m"].Empty()) << c;
     EXPECT_TRUE(allOf(rec["on"], [](char32_t cp) { return cp >= 0x30A0 && cp <= 0x30FF; })) << c;
+    std::set<std::string> kuns;
     for (auto& k : rec["kun"].GetArray()) {
       std::string kun = k.GetString();
       EXPECT_EQ(kun.find_first_of(".-"), std::string::npos) << c;
+      EXPECT_TRUE(kuns.insert(kun).second) << "kun reading listed twice in " << c;
+    }
+    // Chinese keys: all three or none, only on graded, levelled or ranked kanji.
+    EXPECT_EQ(rec.HasMember("zh"), rec.HasMember("py")) << c;
+    EXPECT_EQ(rec.HasMember("zh"), rec.HasMember("zm")) << c;
+    if (rec.HasMember("zh")) {
+      EXPECT_TRUE(rec.HasMember("g") || rec.HasMember("j") || rec.HasMember("f")) << c;
+      ASSERT_TRUE(rec["zh"].IsString()) << c;
+      EXPECT_EQ(veltori::codePointCount(rec["zh"].GetString()), 1u) << c;
+      ASSERT_TRUE(isStringArray(rec["py"]) && isStringArray(rec["zm"])) << c;
+      EXPECT_FALSE(rec["py"].Empty()) << c;
+      EXPECT_TRUE(rec["zm"].Size() >= 1 && rec["zm"].Size() <= 3) << c;
+      for (auto& m : rec["zm"].GetArray()) EXPECT_FALSE(hasKana(m.GetString())) << c;
     }
     ASSERT_TRUE(rec["s"].IsInt() && rec["rad"].IsInt());
     EXPECT_TRUE(rec["s"].GetInt() >= 1 && rec["s"].GetInt() <= 40) << c;
@@ -210,6 +230,7 @@ TEST(WordFile, EntriesKeysTypesAndDomains) {
   const std::vector<std::string> keys6 = {"i", "k", "r", "s", "w"};
   const std::vector<std::string> senseKeys = {"p", "c", "e", "m"};
   std::set<long long> ids;
+  std::set<std::string> sentences;
   std::size_t firstWithChinese = 0;
   for (auto& e : doc["entries"].GetArray()) {
     auto keys = keysOf(e);
@@ -246,6 +267,23 @@ TEST(WordFile, EntriesKeysTypesAndDomains) {
         EXPECT_TRUE(p0 != "vi" && p0 != "vt") << id;
       }
       firstSense = false;
+    }
+    if (e.HasMember("x")) {
+      ASSERT_TRUE(e["x"].IsArray()) << id;
+      EXPECT_FALSE(e["x"].Empty()) << id;
+      for (auto& x : e["x"].GetArray()) {
+        auto xk = keysOf(x);
+        ASSERT_TRUE(xk == (std::vector<std::string>{"j", "z", "s"}) || xk == (std::vector<std::string>{"j", "z", "s", "r"}))
+            << id;
+        for (auto& key : xk) ASSERT_TRUE(x[key.c_str()].IsString() && x[key.c_str()].GetStringLength() > 0) << id;
+        std::size_t chars = veltori::codePointCount(x["j"].GetString());
+        EXPECT_TRUE(chars >= 8 && chars <= 40) << id << " " << x["j"].GetString();
+        EXPECT_STRNE(x["s"].GetString(), "t") << id;  // "t" would claim Tatoeba
+        EXPECT_FALSE(hasKana(x["z"].GetString())) << id;
+        if (x.HasMember("r"))  // a reading leaves no kanji unread
+          for (char32_t cp : veltori::decodeUtf8(x["r"].GetString())) EXPECT_FALSE(isHanzi(cp)) << id;
+        EXPECT_TRUE(sentences.insert(x["j"].GetString()).second) << "sentence repeats: " << x["j"].GetString();
+      }
     }
     ASSERT_TRUE(e["w"].IsInt());
     std::string t = e.HasMember("t") ? e["t"].GetString() : "";
@@ -314,6 +352,113 @@ TEST(WordFile, KnownWords) {
     EXPECT_EQ(std::string(e["r"][0].GetString()), c.reading) << c.head;
     ASSERT_TRUE(e.HasMember("t")) << c.head;
     EXPECT_EQ(std::string(e["t"].GetString()), c.level) << c.head;
+  }
+}
+
+std::vector<std::vector<std::string>> fixtureRows(const std::string& name) {
+  std::ifstream in(std::string(FIXTURE_DIR) + "/" + name);
+  std::vector<std::vector<std::string>> rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> cols(1);
+    for (char ch : line) {
+      if (ch == '\t') cols.emplace_back();
+      else cols.back() += ch;
+    }
+    rows.push_back(std::move(cols));
+  }
+  return rows;
+}
+
+std::map<long long, const rapidjson::Value*> entriesById() {
+  std::map<long long, const rapidjson::Value*> byId;
+  for (auto& e : load("jmdict-lite.json").doc["entries"].GetArray()) byId.emplace(e["i"].GetInt64(), &e);
+  return byId;
+}
+
+bool holds(const rapidjson::Value& list, const std::string& item) {
+  for (auto& v : list.GetArray())
+    if (item == v.GetString()) return true;
+  return false;
+}
+
+// The headword of a JLPT word is the list's spelling wherever that is one of
+// its written forms, except for the dated spellings some rows keep (listed in
+// the fixture, which must not go stale either).
+TEST(WordFile, JlptSpellingIsTheHeadword) {
+  std::map<long long, std::pair<std::string, std::string>> dated;
+  for (auto& row : fixtureRows("jlpt-dated-spellings.tsv")) {
+    ASSERT_EQ(row.size(), 3u);
+    dated[std::stoll(row[0])] = {row[1], row[2]};
+  }
+  ASSERT_FALSE(dated.empty());
+  auto rows = jlptBySeq();
+  int several = 0, listSpellingFirst = 0;
+  std::set<long long> datedSeen;
+  for (auto& e : load("jmdict-lite.json").doc["entries"].GetArray()) {
+    long long id = e["i"].GetInt64();
+    if (id >= 10000000 || e["k"].Size() < 2) continue;
+    int level = std::string(e["t"].GetString())[1] - '0';
+    std::vector<std::string> listed;
+    auto [from, to] = rows.equal_range(id);
+    for (auto it = from; it != to; ++it)
+      if (it->second.level == level && holds(e["k"], it->second.kanji)) listed.push_back(it->second.kanji);
+    if (listed.empty()) continue;
+    ++several;
+    std::string head = e["k"][0].GetString();
+    if (std::find(listed.begin(), listed.end(), head) != listed.end()) {
+      ++listSpellingFirst;
+      EXPECT_FALSE(dated.count(id)) << id << " " << head << " is no longer dated";
+      continue;
+    }
+    ASSERT_TRUE(dated.count(id)) << id << ": headword " << head << ", the list writes " << listed[0];
+    EXPECT_EQ(dated[id], std::make_pair(listed[0], head)) << id;
+    datedSeen.insert(id);
+  }
+  EXPECT_EQ(datedSeen.size(), dated.size()) << "stale rows in jlpt-dated-spellings.tsv";
+  EXPECT_GT(listSpellingFirst, several * 9 / 10);
+}
+
+std::int64_t contentId(const std::string& written, const std::string& reading) {
+  std::string key = written + '\x1f' + reading;
+  std::uint64_t h = 1469598103934665603ull;  // FNV-1a, as the data build
+  for (unsigned char ch : key) {
+    h ^= ch;
+    h *= 1099511628211ull;
+  }
+  return 10000000 + static_cast<std::int64_t>(h % 90000000ull);
+}
+
+// Favorites and review records hold ids, so the display order of k and r
+// must not change them: every content id is the hash of one of the entry's
+// written forms and readings (a few collisions move up by one or two), and
+// the entries whose first forms moved keep the id of their former first forms.
+TEST(WordFile, IdsSurviveTheDisplayOrder) {
+  auto byId = entriesById();
+  for (auto& [id, e] : byId) {
+    if (id < 10000000) continue;
+    bool found = false;
+    std::vector<std::string> ks;
+    for (auto& k : (*e)["k"].GetArray()) ks.emplace_back(k.GetString());
+    if (ks.empty()) ks.emplace_back();
+    for (auto& k : ks)
+      for (auto& r : (*e)["r"].GetArray()) {
+        std::int64_t h = contentId(k, r.GetString());
+        found |= h <= id && id - h <= 3;
+      }
+    EXPECT_TRUE(found) << id << " is not the content id of its forms";
+  }
+  auto moved = fixtureRows("ids-before-display-order.tsv");
+  ASSERT_GT(moved.size(), 100u);
+  for (auto& row : moved) {
+    ASSERT_EQ(row.size(), 3u);
+    long long id = std::stoll(row[0]);
+    ASSERT_TRUE(byId.count(id)) << "entry " << id << " is gone";
+    const auto& e = *byId[id];
+    EXPECT_TRUE(row[1].empty() ? e["k"].Empty() : holds(e["k"], row[1])) << id;
+    EXPECT_TRUE(holds(e["r"], row[2])) << id;
+    if (id >= 10000000) EXPECT_LE(id - contentId(row[1], row[2]), 3) << id;
   }
 }
 

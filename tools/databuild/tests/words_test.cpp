@@ -193,4 +193,29 @@ TEST(Words, EnglishOverlapIgnoresCaseAndStopWords) {
   EXPECT_EQ(englishOverlap("to need", "to be"), 0);
 }
 
+TEST(Words, DisplayOrderPutsTodaysSpellingFirst) {
+  auto entries = groupEdictLines(lines({
+      "明い [あかるい] /(io) (adj-i) light/",
+      "明るい [あかるい] /(adj-i) light/(P)/",
+      "１ [いち] /(num) one/",
+      "一 [いち] /(num) one/",
+      "大屋 [おおや] /(n) landlord/(P)/",
+      "大家 [おおや] /(n) landlord/(P)/",
+      "愛しい [うつくしい] /(adj-i) beautiful/",
+      "美しい [うつくしい] /(adj-i) beautiful/(P)/",
+      "良い [えい] /(ok) (adj-i) good/",
+      "良い [よい] /(adj-i) good/(P)/",
+  }));
+  ASSERT_EQ(entries.size(), 5u);
+  entries[2].jlptKanji = "大家";  // the list's spelling beats source order among common forms
+  entries[2].jlptKana = "おおや";
+  entries[0].jlptKanji = "明い";  // a list keeping an irregular spelling does not move it up
+  orderFormsForDisplay(entries);
+  EXPECT_EQ(entries[0].k, (Strings{"明るい", "明い"}));
+  EXPECT_EQ(entries[1].k, (Strings{"一", "１"}));
+  EXPECT_EQ(entries[2].k, (Strings{"大家", "大屋"}));
+  EXPECT_EQ(entries[3].k, (Strings{"美しい", "愛しい"}));
+  EXPECT_EQ(entries[4].r, (Strings{"よい", "えい"}));
+}
+
 }  // namespace
