@@ -16,7 +16,7 @@ class ScoreAccumulator {
  public:
   ScoreAccumulator(const std::vector<DictionaryEntry>& entries) : entries_(entries), score_(entries.size(), 0.0) {}
 
-  void offer(EntryIndex idx, int base) {
+  void offer(EntryIndex idx, double base) {
     const double contribution = base + entries_[idx].w * WEIGHT_FACTOR;
     double& current = score_[idx];
     if (!present(idx)) {
@@ -32,6 +32,16 @@ class ScoreAccumulator {
 
   void offerAll(const std::vector<EntryIndex>& set, int base) {
     for (EntryIndex idx : set) offer(idx, base);
+  }
+
+  // From here on, the entries the fixed steps return keep their score: later matches
+  // may only add entries, so those hits keep their order among themselves.
+  void freeze() {
+    frozen_.assign(seen_.size(), 0);
+    for (const SearchHit& hit : ranked()) frozen_[hit.idx / 64] |= std::uint64_t{1} << (hit.idx % 64);
+  }
+  void offerNew(EntryIndex idx, double base) {
+    if (!isFrozen(idx)) offer(idx, base);
   }
 
   // Score, then weight, higher first; ties keep their order of arrival. Only the first
@@ -63,6 +73,9 @@ class ScoreAccumulator {
   }
 
  private:
+  bool isFrozen(EntryIndex idx) const {
+    return idx < static_cast<EntryIndex>(frozen_.size() * 64) && (frozen_[idx / 64] >> (idx % 64) & 1);
+  }
   bool present(EntryIndex idx) const {
     return idx < static_cast<EntryIndex>(seen_.size() * 64) && (seen_[idx / 64] >> (idx % 64) & 1);
   }
@@ -74,6 +87,7 @@ class ScoreAccumulator {
   const std::vector<DictionaryEntry>& entries_;
   std::vector<double> score_;
   std::vector<std::uint64_t> seen_;
+  std::vector<std::uint64_t> frozen_;
   std::vector<EntryIndex> order_;
 };
 
@@ -190,6 +204,13 @@ void scanBlobs(const BlobColumn& column, std::string_view needle, int base, Scor
   }
 }
 
+// The entries of the key equal to `probe`, without the prefix scan.
+std::span<const EntryIndex> exactIds(const KeyTable& table, std::string_view probe) {
+  const std::size_t l = lowerBound(table.keys, probe);
+  if (l < table.keys.size() && table.keys[l] == probe) return table.ids(l);
+  return {};
+}
+
 }  // namespace
 
 std::string normalizeQuery(std::string_view query) {
@@ -218,8 +239,9 @@ std::vector<SearchHit> search(const DictionaryStore& store, const SearchIndex& i
     scores.offerAll(reading.prefix, 84);
   }
 
-  const std::vector<std::string> candidates = deinflect(n);
-  for (std::size_t p = 0; p < candidates.size(); ++p) {
+  const Deinflection deinflection = deinflectAll(n);
+  const std::vector<std::string>& candidates = deinflection.forms;
+  for (std::size_t p = 0; p < deinflection.firstChained; ++p) {
     const int b = 108 - 4 * static_cast<int>(p);
     const LookupResult form = lookupKey(index.form, candidates[p]);
     const LookupResult reading = lookupKey(index.reading, candidates[p]);
@@ -231,6 +253,20 @@ std::vector<SearchHit> search(const DictionaryStore& store, const SearchIndex& i
 
   if (hasIdeograph(n)) scanBlobs(index.zhBlobs, n, 56, scores);
   scanBlobs(index.blobs, n, 42, scores);
+
+  if (deinflection.firstChained < candidates.size()) scores.freeze();
+  // Stacked and colloquial endings: fewer steps first, then weight; never above what
+  // the candidate's place in the list would give it.
+  for (std::size_t p = deinflection.firstChained; p < candidates.size(); ++p) {
+    const double byPlace = 108 - 4 * static_cast<double>(p);
+    const double bySteps =
+        SCORE_TIERS.chainedForm - SCORE_TIERS.chainedStep * (deinflection.steps[p - deinflection.firstChained] - 1);
+    const double base = std::min(byPlace, bySteps);
+    for (EntryIndex idx : exactIds(index.form, candidates[p])) scores.offerNew(idx, base);
+    for (EntryIndex idx : exactIds(index.reading, candidates[p])) {
+      scores.offerNew(idx, base - (SCORE_TIERS.chainedForm - SCORE_TIERS.chainedReading));
+    }
+  }
   return scores.ranked();
 }
 

@@ -13,6 +13,18 @@ inline constexpr std::size_t RESULT_LIMIT = 150;
 inline constexpr double WEIGHT_FACTOR = 0.08;
 inline constexpr int WOTD_POOL = 600;
 
+// Bases of the matches that come after the fixed lookups. Each adds w × WEIGHT_FACTOR
+// like every other match, so within a tier the more common entry wins.
+inline constexpr struct {
+  // A form reached by chaining deinflection rules, matched as a written form or a
+  // reading; one step (食べちゃう) ranks above two (食べちゃった), each further step
+  // costs `chainedStep`, and never above 108 − 4p, what a single-pass candidate at the
+  // same place p of the list gets.
+  double chainedForm = 96;
+  double chainedReading = 94;
+  double chainedStep = 4;
+} SCORE_TIERS;
+
 struct SearchHit {
   EntryIndex idx = 0;
   double score = 0;
