@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <span>
 #include <numeric>
 
 #include "veltori/deinflect.h"
+#include "veltori/kanji_variants.h"
 #include "veltori/text.h"
 #include "veltori/utf8.h"
 
@@ -211,10 +214,115 @@ std::span<const EntryIndex> exactIds(const KeyTable& table, std::string_view pro
   return {};
 }
 
+bool hasKana(std::string_view n) {
+  std::size_t pos = 0;
+  while (pos < n.size()) {
+    const char32_t cp = nextCodePoint(n, pos);
+    if (cp >= 0x3041 && cp <= 0x30FF) return true;
+  }
+  return false;
+}
+
+bool isWordChar(char c) { return isAsciiAlnum(c) || static_cast<unsigned char>(c) >= 0x80; }
+
+// The words of a query in Latin letters, lower-cased; a leading "to" (the verb marker)
+// dropped. Empty when the query holds anything but ASCII letters, digits, spaces and
+// light punctuation.
+std::vector<std::string> englishWords(std::string_view query) {
+  const std::string text = toLowerCase(toHalfWidth(trimWhiteSpace(query)));
+  std::vector<std::string> words;
+  std::string word;
+  bool letters = false;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x80) return {};
+    if (isAsciiAlnum(c) || c == '\'' || c == '-') {
+      word.push_back(c);
+      letters = letters || (c >= 'a' && c <= 'z');
+    } else if (c == ' ' || c == '\t' || c == '.' || c == ',' || c == '!' || c == '?' || c == '/') {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+    } else {
+      return {};
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  if (!letters) return {};
+  if (words.size() > 1 && words[0] == "to") words.erase(words.begin());
+  return words;
+}
+
+// Entries whose English glosses hold `phrase` as whole words, in ascending entry index,
+// each with whether the match lies in its first gloss.
+std::vector<std::pair<EntryIndex, bool>> englishWordMatches(const BlobColumn& column, std::string_view phrase) {
+  std::vector<std::pair<EntryIndex, bool>> out;
+  const std::string_view text = column.text;
+  const NeedleFinder finder(phrase, column.byteCounts);
+  const auto count = static_cast<EntryIndex>(column.size());
+  std::size_t from = 0;
+  EntryIndex entry = 0;
+  while (from < text.size()) {
+    const std::size_t at = finder.find(text, from);
+    if (at == std::string_view::npos) break;
+    while (entry < count && column.starts[entry + 1] <= at) ++entry;
+    if (entry >= count) break;
+    const std::size_t end = at + phrase.size();
+    const bool whole = (at == 0 || !isWordChar(text[at - 1])) && (end >= text.size() || !isWordChar(text[end]));
+    if (!whole) {
+      from = at + 1;
+      continue;
+    }
+    const std::string_view own = column.at(entry);
+    const std::size_t firstEnd = own.find('\t');
+    const bool first = firstEnd == std::string_view::npos || end - column.starts[entry] <= firstEnd;
+    out.emplace_back(entry, first);
+    from = column.starts[entry + 1];
+    ++entry;
+  }
+  return out;
+}
+
+// Every spelling of the query with its Chinese characters replaced by the kanji they
+// stand for, the query itself left out; at most `limit`.
+std::vector<std::string> mappedSpellings(std::string_view n, std::size_t limit) {
+  std::vector<std::string> spellings = {""};
+  bool changed = false;
+  std::size_t pos = 0;
+  while (pos < n.size()) {
+    const std::size_t start = pos;
+    const char32_t cp = nextCodePoint(n, pos);
+    const std::string_view self = n.substr(start, pos - start);
+    std::vector<std::string_view> options;
+    const std::string_view variants = kanjiVariants(cp);
+    for (std::size_t at = 0; at < variants.size();) {
+      const std::size_t s = at;
+      nextCodePoint(variants, at);
+      options.push_back(variants.substr(s, at - s));
+    }
+    if (options.empty()) {
+      options.push_back(self);
+    } else {
+      changed = true;
+    }
+    std::vector<std::string> next;
+    for (const auto& prefix : spellings) {
+      for (auto option : options) {
+        if (next.size() < limit) next.push_back(prefix + std::string(option));
+      }
+    }
+    spellings = std::move(next);
+  }
+  if (!changed) return {};
+  std::erase(spellings, std::string(n));
+  return spellings;
+}
+
+constexpr std::size_t MAPPED_SPELLING_LIMIT = 64;
+
 }  // namespace
 
 std::string normalizeQuery(std::string_view query) {
-  return removeWhiteSpace(toHiragana(toLowerCase(toHalfWidth(trimWhiteSpace(query)))));
+  return removeWhiteSpace(toHiragana(foldHalfWidthKana(toLowerCase(toHalfWidth(trimWhiteSpace(query))))));
 }
 
 std::vector<SearchHit> search(const DictionaryStore& store, const SearchIndex& index, std::string_view query) {
@@ -222,14 +330,53 @@ std::vector<SearchHit> search(const DictionaryStore& store, const SearchIndex& i
   if (n.empty() || store.entries.empty()) return {};
   ScoreAccumulator scores(store.entries);
 
-  if (isRomajiQuery(n)) {
-    const std::string m = foldLongVowels(n);
-    const LookupResult roma = lookupKey(index.roma, n);
-    const LookupResult loose = lookupKey(index.romaLoose, m);
-    scores.offerAll(roma.exact, 104);
-    scores.offerAll(loose.exact, 100);
-    scores.offerAll(roma.prefix, 78);
-    scores.offerAll(loose.prefix, 74);
+  // English words: exact glosses, then the phrase as whole words, then every word.
+  const std::vector<std::string> words = englishWords(query);
+  std::string phrase;
+  for (const auto& word : words) phrase += (phrase.empty() ? "" : " ") + word;
+  std::vector<std::pair<EntryIndex, bool>> wordMatches;
+  std::vector<EntryIndex> allWords;
+  std::span<const EntryIndex> englishFirst, englishExact;
+  if (phrase.size() >= 2) {
+    englishFirst = exactIds(index.englishFirst, phrase);
+    englishExact = exactIds(index.englishGloss, phrase);
+    wordMatches = englishWordMatches(index.englishBlobs, phrase);
+    if (wordMatches.empty() && words.size() > 1) {
+      for (std::size_t w = 0; w < words.size(); ++w) {
+        std::vector<EntryIndex> with;
+        for (const auto& [idx, first] : englishWordMatches(index.englishBlobs, words[w])) with.push_back(idx);
+        if (w == 0) {
+          allWords = std::move(with);
+        } else {
+          std::vector<EntryIndex> both;
+          std::set_intersection(allWords.begin(), allWords.end(), with.begin(), with.end(), std::back_inserter(both));
+          allWords = std::move(both);
+        }
+      }
+    }
+  }
+  const bool english = !englishExact.empty() || !wordMatches.empty() || !allWords.empty();
+  const double prefixStep = english ? SCORE_TIERS.romajiPrefixDemotion : 0;
+
+  // Romaji as typed (tyotto, ko-hi-, kōhī, shimbun) is looked up as its Hepburn spelling too.
+  std::string hepburn;
+  if (const auto kana = romajiToHiragana(n)) hepburn = toRomaji(*kana);
+
+  bool japaneseWord = false;
+  if (isRomajiQuery(n) || !hepburn.empty()) {
+    std::vector<std::string> keys;
+    if (isRomajiQuery(n)) keys.push_back(n);
+    if (!hepburn.empty() && hepburn != n) keys.push_back(hepburn);
+    for (const auto& key : keys) {
+      const std::string m = foldLongVowels(key);
+      const LookupResult roma = lookupKey(index.roma, key);
+      const LookupResult loose = lookupKey(index.romaLoose, m);
+      scores.offerAll(roma.exact, 104);
+      scores.offerAll(loose.exact, 100);
+      for (EntryIndex idx : englishFirst) scores.offer(idx, SCORE_TIERS.englishExactFirst);
+      for (EntryIndex idx : roma.prefix) scores.offer(idx, 78 - prefixStep);
+      for (EntryIndex idx : loose.prefix) scores.offer(idx, 74 - prefixStep);
+    }
   } else {
     const LookupResult form = lookupKey(index.form, n);
     const LookupResult reading = lookupKey(index.reading, n);
@@ -237,6 +384,20 @@ std::vector<SearchHit> search(const DictionaryStore& store, const SearchIndex& i
     scores.offerAll(form.prefix, 88);
     scores.offerAll(reading.exact, 112);
     scores.offerAll(reading.prefix, 84);
+    japaneseWord = !form.exact.empty() || !reading.exact.empty();
+  }
+  for (EntryIndex idx : englishFirst) scores.offer(idx, SCORE_TIERS.englishExactFirst);
+  for (EntryIndex idx : englishExact) scores.offer(idx, SCORE_TIERS.englishExact);
+  for (const auto& [idx, first] : wordMatches) {
+    scores.offer(idx, first ? SCORE_TIERS.englishWordFirst : SCORE_TIERS.englishWord);
+  }
+  for (EntryIndex idx : allWords) scores.offer(idx, SCORE_TIERS.englishAllWords);
+
+  // Chinese: a query with Chinese characters, no kana and no Japanese word of that spelling.
+  const bool chinese = hasIdeograph(n) && !japaneseWord && !hasKana(n);
+  if (chinese) {
+    for (EntryIndex idx : exactIds(index.zhFirst, n)) scores.offer(idx, SCORE_TIERS.chineseExactFirst);
+    for (EntryIndex idx : exactIds(index.zhGloss, n)) scores.offer(idx, SCORE_TIERS.chineseExact);
   }
 
   const Deinflection deinflection = deinflectAll(n);
@@ -253,6 +414,11 @@ std::vector<SearchHit> search(const DictionaryStore& store, const SearchIndex& i
 
   if (hasIdeograph(n)) scanBlobs(index.zhBlobs, n, 56, scores);
   scanBlobs(index.blobs, n, 42, scores);
+  if (chinese) {
+    for (const auto& spelling : mappedSpellings(n, MAPPED_SPELLING_LIMIT)) {
+      for (EntryIndex idx : exactIds(index.form, spelling)) scores.offer(idx, SCORE_TIERS.chineseMappedForm);
+    }
+  }
 
   if (deinflection.firstChained < candidates.size()) scores.freeze();
   // Stacked and colloquial endings: fewer steps first, then weight; never above what

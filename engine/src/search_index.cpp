@@ -42,8 +42,29 @@ KeyTable buildKeyTable(KeyMap map) {
   return table;
 }
 
+std::string englishGlossKey(std::string_view gloss) {
+  const std::string lower = toLowerCase(gloss);
+  std::string out;
+  out.reserve(lower.size());
+  int depth = 0;
+  for (char c : lower) {
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (depth > 0) --depth;
+    } else if (depth == 0) {
+      const bool space = c == ' ' || c == '\t';
+      if (space && (out.empty() || out.back() == ' ')) continue;
+      out.push_back(space ? ' ' : c);
+    }
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  if (out.starts_with("to ")) out.erase(0, 3);
+  return out;
+}
+
 SearchIndex buildSearchIndex(const std::vector<DictionaryEntry>& entries) {
-  KeyMap form, reading, roma, romaLoose;
+  KeyMap form, reading, roma, romaLoose, englishGloss, englishFirst, zhGloss, zhFirst;
   for (KeyMap* map : {&form, &reading, &roma, &romaLoose}) {
     map->pairs.reserve(entries.size() * 5 / 4);
     map->text.reserve(entries.size() * 16);
@@ -57,6 +78,10 @@ SearchIndex buildSearchIndex(const std::vector<DictionaryEntry>& entries) {
   index.zhBlobs.starts.reserve(entries.size() + 1);
   index.blobs.starts.push_back(0);
   index.zhBlobs.starts.push_back(0);
+  std::string& en = index.englishBlobs.text;
+  en.reserve(entries.size() * 40);
+  index.englishBlobs.starts.reserve(entries.size() + 1);
+  index.englishBlobs.starts.push_back(0);
 
   std::vector<std::string> readingKeys, romaji;
   for (std::size_t pos = 0; pos < entries.size(); ++pos) {
@@ -101,20 +126,36 @@ SearchIndex buildSearchIndex(const std::vector<DictionaryEntry>& entries) {
       for (std::size_t ci = 0; ci < sense.c.size(); ++ci) {
         if (ci > 0) zh.push_back(' ');
         zh += sense.c[ci];
+        addKey(zhGloss, sense.c[ci], h);
+        if (si == 0 && ci == 0) addKey(zhFirst, sense.c[ci], h);
+      }
+      for (std::size_t ei = 0; ei < sense.e.size(); ++ei) {
+        const std::string key = englishGlossKey(sense.e[ei]);
+        if (key.empty()) continue;
+        if (en.size() > index.englishBlobs.starts.back()) en.push_back('\t');
+        en += key;
+        addKey(englishGloss, key, h);
+        if (si == 0 && ei == 0) addKey(englishFirst, key, h);
       }
     }
+    en.push_back('\n');
+    index.englishBlobs.starts.push_back(static_cast<std::uint32_t>(en.size()));
     blobs.push_back('\n');
     index.blobs.starts.push_back(static_cast<std::uint32_t>(blobs.size()));
     zh.push_back('\n');
     index.zhBlobs.starts.push_back(static_cast<std::uint32_t>(zh.size()));
   }
-  for (BlobColumn* column : {&index.blobs, &index.zhBlobs}) {
+  for (BlobColumn* column : {&index.blobs, &index.zhBlobs, &index.englishBlobs}) {
     for (char c : column->text) ++column->byteCounts[static_cast<unsigned char>(c)];
   }
   index.form = buildKeyTable(std::move(form));
   index.reading = buildKeyTable(std::move(reading));
   index.roma = buildKeyTable(std::move(roma));
   index.romaLoose = buildKeyTable(std::move(romaLoose));
+  index.englishGloss = buildKeyTable(std::move(englishGloss));
+  index.englishFirst = buildKeyTable(std::move(englishFirst));
+  index.zhGloss = buildKeyTable(std::move(zhGloss));
+  index.zhFirst = buildKeyTable(std::move(zhFirst));
   return index;
 }
 

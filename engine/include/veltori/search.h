@@ -23,6 +23,32 @@ inline constexpr struct {
   double chainedForm = 96;
   double chainedReading = 94;
   double chainedStep = 4;
+
+  // English, for queries in Latin letters (read as romaji and as English at once).
+  // A gloss that is the query itself ("eat" for "to eat") in the first gloss of the
+  // first sense: level with an exact romaji match.
+  double englishExactFirst = 104;
+  // A gloss that is the query, elsewhere in the entry: between exact romaji and prefixes.
+  double englishExact = 96;
+  // The query as whole words inside a gloss ("eat" in "eat breakfast"): first gloss of
+  // the first sense, then anywhere; above romaji prefixes.
+  double englishWordFirst = 84;
+  double englishWord = 80;
+  // A query of several words whose phrase no gloss holds: entries holding every word.
+  double englishAllWords = 60;
+  // Romaji prefixes step down by this much when the query matches English words, so
+  // "dog" does not rank ドッグファイト above 犬; they stay above the text scan.
+  double romajiPrefixDemotion = 20;
+
+  // Chinese, for queries with Chinese characters, no kana and no Japanese word of
+  // that spelling. A Chinese gloss equal to the query, first gloss of the first sense,
+  // then anywhere: above prefixes of written forms (吃 → 食べる before 吃驚), below
+  // exact Japanese matches.
+  double chineseExactFirst = 92;
+  double chineseExact = 90;
+  // A written form spelled by the query's characters mapped to kanji (图书馆 → 図書館):
+  // after every gloss match (the gloss scan is 56), above the text scan (42).
+  double chineseMappedForm = 54;
 } SCORE_TIERS;
 
 struct SearchHit {

@@ -52,7 +52,17 @@ struct SearchIndex {
   KeyTable romaLoose;  // the same with long vowels folded
   BlobColumn blobs;    // all searchable text, one piece per line
   BlobColumn zhBlobs;  // Chinese glosses separated by spaces
+  // Glosses as words: English lower-cased, without notes in parentheses and without a
+  // leading "to "; Chinese as written. The *First tables hold only the first gloss of
+  // the first sense.
+  KeyTable englishGloss, englishFirst;
+  KeyTable zhGloss, zhFirst;
+  BlobColumn englishBlobs;  // those English glosses, first gloss first, a tab between two
 };
+
+// An English gloss as matched against words: lower case, notes in parentheses removed,
+// spaces collapsed, a leading "to " dropped.
+std::string englishGlossKey(std::string_view gloss);
 
 // Building a table: every (key, entry index) pair as produced; buildKeyTable sorts
 // and groups them, which gives the same table as a map kept in insertion order.
