@@ -349,7 +349,7 @@ std::vector<ChainRule> buildChainRules() {
   for (auto p : POLITE_ENDINGS) suru.push_back({cat(U"し", p), TERMINAL});
   for (const auto& e : suru) add(e.in, U"する", e.accepts, VS);
   // The noun before する: after the verb itself (愛 after 愛する).
-  add(U"する", U"", VS, NOUN, 2);
+  add(U"する", U"", VS, NOUN, 3);
 
   // 来る in kanji and in kana.
   std::vector<std::pair<Text, std::uint16_t>> kuru = {

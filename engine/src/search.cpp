@@ -421,13 +421,13 @@ std::vector<SearchHit> search(const DictionaryStore& store, const SearchIndex& i
   }
 
   if (deinflection.firstChained < candidates.size()) scores.freeze();
-  // Stacked and colloquial endings: fewer steps first, then weight; never above what
-  // the candidate's place in the list would give it.
+  // Stacked and colloquial endings: fewer steps first, then weight; not above what the
+  // candidate's place in the list would give it, unless that falls under the floor.
   for (std::size_t p = deinflection.firstChained; p < candidates.size(); ++p) {
     const double byPlace = 108 - 4 * static_cast<double>(p);
     const double bySteps =
         SCORE_TIERS.chainedForm - SCORE_TIERS.chainedStep * (deinflection.steps[p - deinflection.firstChained] - 1);
-    const double base = std::min(byPlace, bySteps);
+    const double base = std::min(std::max(byPlace, SCORE_TIERS.chainedFloor), bySteps);
     for (EntryIndex idx : exactIds(index.form, candidates[p])) scores.offerNew(idx, base);
     for (EntryIndex idx : exactIds(index.reading, candidates[p])) {
       scores.offerNew(idx, base - (SCORE_TIERS.chainedForm - SCORE_TIERS.chainedReading));

@@ -18,11 +18,13 @@ inline constexpr int WOTD_POOL = 600;
 inline constexpr struct {
   // A form reached by chaining deinflection rules, matched as a written form or a
   // reading; one step (食べちゃう) ranks above two (食べちゃった), each further step
-  // costs `chainedStep`, and never above 108 − 4p, what a single-pass candidate at the
-  // same place p of the list gets.
+  // costs `chainedStep`, and not above 108 − 4p, what a single-pass candidate at the
+  // same place p of the list gets, unless that is below `chainedFloor` (する for しました
+  // comes late in the list but must not sink under every prefix match).
   double chainedForm = 96;
   double chainedReading = 94;
   double chainedStep = 4;
+  double chainedFloor = 90;
 
   // English, for queries in Latin letters (read as romaji and as English at once).
   // A gloss that is the query itself ("eat" for "to eat") in the first gloss of the
