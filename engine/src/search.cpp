@@ -40,8 +40,9 @@ class ScoreAccumulator {
   // From here on, the entries the fixed steps return keep their score: later matches
   // may only add entries, so those hits keep their order among themselves.
   void freeze() {
+    const std::vector<SearchHit> fixed = ranked();
     frozen_.assign(seen_.size(), 0);
-    for (const SearchHit& hit : ranked()) frozen_[hit.idx / 64] |= std::uint64_t{1} << (hit.idx % 64);
+    for (const SearchHit& hit : fixed) frozen_[hit.idx / 64] |= std::uint64_t{1} << (hit.idx % 64);
   }
   void offerNew(EntryIndex idx, double base) {
     if (!isFrozen(idx)) offer(idx, base);
@@ -68,10 +69,28 @@ class ScoreAccumulator {
       return a.arrival < b.arrival;
     };
     const std::size_t keep = std::min(all.size(), RESULT_LIMIT);
-    std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(keep), all.end(), before);
     std::vector<SearchHit> hits;
     hits.reserve(keep);
-    for (std::size_t n = 0; n < keep; ++n) hits.push_back({all[n].idx, all[n].score});
+    if (frozen_.empty() || all.size() <= RESULT_LIMIT) {
+      std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(keep), all.end(), before);
+      for (std::size_t n = 0; n < keep; ++n) hits.push_back({all[n].idx, all[n].score});
+      return hits;
+    }
+    // Later matches only take the places the fixed steps left free: every hit those
+    // steps returned stays in the list.
+    std::sort(all.begin(), all.end(), before);
+    std::size_t frozen = 0;
+    for (const auto& r : all) frozen += isFrozen(r.idx) ? 1 : 0;
+    std::size_t freePlaces = RESULT_LIMIT - std::min(frozen, RESULT_LIMIT);
+    for (const auto& r : all) {
+      if (hits.size() == RESULT_LIMIT) break;
+      if (isFrozen(r.idx)) {
+        hits.push_back({r.idx, r.score});
+      } else if (freePlaces > 0) {
+        hits.push_back({r.idx, r.score});
+        --freePlaces;
+      }
+    }
     return hits;
   }
 
