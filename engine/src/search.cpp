@@ -76,20 +76,15 @@ class ScoreAccumulator {
       for (std::size_t n = 0; n < keep; ++n) hits.push_back({all[n].idx, all[n].score});
       return hits;
     }
-    // Later matches only take the places the fixed steps left free: every hit those
-    // steps returned stays in the list.
+    // The hits the fixed steps returned all stay; a later match joins them when it ranks
+    // within the first RESULT_LIMIT, so the list may run a few past the limit.
     std::sort(all.begin(), all.end(), before);
-    std::size_t frozen = 0;
-    for (const auto& r : all) frozen += isFrozen(r.idx) ? 1 : 0;
-    std::size_t freePlaces = RESULT_LIMIT - std::min(frozen, RESULT_LIMIT);
-    for (const auto& r : all) {
-      if (hits.size() == RESULT_LIMIT) break;
-      if (isFrozen(r.idx)) {
-        hits.push_back({r.idx, r.score});
-      } else if (freePlaces > 0) {
-        hits.push_back({r.idx, r.score});
-        --freePlaces;
-      }
+    std::size_t frozenLeft = 0;
+    for (const auto& r : all) frozenLeft += isFrozen(r.idx) ? 1 : 0;
+    for (std::size_t n = 0; n < all.size() && (n < RESULT_LIMIT || frozenLeft > 0); ++n) {
+      const bool frozen = isFrozen(all[n].idx);
+      if (frozen || n < RESULT_LIMIT) hits.push_back({all[n].idx, all[n].score});
+      if (frozen) --frozenLeft;
     }
     return hits;
   }

@@ -61,6 +61,9 @@ struct SearchHit {
 // Trim, full-width to ASCII, lower case, katakana to hiragana, all white space removed.
 std::string normalizeQuery(std::string_view query);
 
+// At most RESULT_LIMIT hits, except that hits found through chained deinflection never
+// push out a hit the fixed lookups would return: then the list runs past the limit by
+// the chained hits that rank within it.
 std::vector<SearchHit> search(const DictionaryStore& store, const SearchIndex& index, std::string_view query);
 std::vector<SearchHit> search(std::string_view query);  // over the current dictionary
 
