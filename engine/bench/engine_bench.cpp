@@ -91,7 +91,9 @@ BENCHMARK(BM_BuildSearchIndex)->Unit(benchmark::kMillisecond);
 const char* const QUERIES[] = {"taberu", "tokyo",  "k",        "a",         "shi",      "たべる",   "かって",
                                "食べる", "日本",   "たべました", "食べました", "しずかじゃない", "いかない",
                                "学习",   "跑步",   "eat",      "delicious", "hot water", "ｔａｂｅｒｕ", "の",
-                               "e"};
+                               "e",      "食べさせられた", "行っておきます", "読んでる", "しました", "ko-hi-", "kōhī",
+                               "tyotto", "ﾀﾍﾞﾙ",   "to eat",   "train station", "book", "red", "图书馆", "吃",
+                               "驿",     "电脑",   "a b",      "the"};
 
 void BM_Search(benchmark::State& state, const char* query) {
   const auto& d = dictionary();
@@ -105,7 +107,9 @@ void BM_Search(benchmark::State& state, const char* query) {
 }
 
 void BM_Deinflect(benchmark::State& state) {
-  const char* const inputs[] = {"たべました", "かって", "しずかじゃなかった", "持って来た", "べんきょうします", "たかそう"};
+  const char* const inputs[] = {"たべました", "かって",         "しずかじゃなかった", "持って来た",
+                                "べんきょうします", "たかそう", "食べさせられた",   "行っておきます",
+                                "食べちゃった", "読んでる",     "勉強なさいます",   "したくなかった"};
   for (auto _ : state) {
     for (const char* input : inputs) benchmark::DoNotOptimize(deinflect(input));
   }

@@ -221,12 +221,6 @@ void scanBlobs(const BlobColumn& column, std::string_view needle, int base, Scor
   }
 }
 
-// The entries of the key equal to `probe`, without the prefix scan.
-std::span<const EntryIndex> exactIds(const KeyTable& table, std::string_view probe) {
-  const std::size_t l = lowerBound(table.keys, probe);
-  if (l < table.keys.size() && table.keys[l] == probe) return table.ids(l);
-  return {};
-}
 
 bool hasKana(std::string_view n) {
   std::size_t pos = 0;
@@ -236,8 +230,6 @@ bool hasKana(std::string_view n) {
   }
   return false;
 }
-
-bool isWordChar(char c) { return isAsciiAlnum(c) || static_cast<unsigned char>(c) >= 0x80; }
 
 // The words of a query in Latin letters, lower-cased; a leading "to" (the verb marker)
 // dropped. Empty when the query holds anything but ASCII letters, digits, spaces and
@@ -266,33 +258,59 @@ std::vector<std::string> englishWords(std::string_view query) {
   return words;
 }
 
-// Entries whose English glosses hold `phrase` as whole words, in ascending entry index,
-// each with whether the match lies in its first gloss.
-std::vector<std::pair<EntryIndex, bool>> englishWordMatches(const BlobColumn& column, std::string_view phrase) {
-  std::vector<std::pair<EntryIndex, bool>> out;
-  const std::string_view text = column.text;
-  const NeedleFinder finder(phrase, column.byteCounts);
-  const auto count = static_cast<EntryIndex>(column.size());
-  std::size_t from = 0;
-  EntryIndex entry = 0;
-  while (from < text.size()) {
-    const std::size_t at = finder.find(text, from);
-    if (at == std::string_view::npos) break;
-    while (entry < count && column.starts[entry + 1] <= at) ++entry;
-    if (entry >= count) break;
+// The entries of the key equal to `probe`, without the prefix scan.
+std::span<const EntryIndex> exactIds(const KeyTable& table, std::string_view probe) {
+  const std::size_t l = lowerBound(table.keys, probe);
+  if (l < table.keys.size() && table.keys[l] == probe) return table.ids(l);
+  return {};
+}
+
+std::vector<EntryIndex> intersect(std::span<const EntryIndex> a, std::span<const EntryIndex> b) {
+  std::vector<EntryIndex> both;
+  std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
+  return both;
+}
+
+// Where `phrase` stands as whole words in `text`, or npos.
+std::size_t findWholeWords(std::string_view text, std::string_view phrase) {
+  for (std::size_t at = text.find(phrase); at != std::string_view::npos; at = text.find(phrase, at + 1)) {
     const std::size_t end = at + phrase.size();
-    const bool whole = (at == 0 || !isWordChar(text[at - 1])) && (end >= text.size() || !isWordChar(text[end]));
-    if (!whole) {
-      from = at + 1;
-      continue;
-    }
-    const std::string_view own = column.at(entry);
-    const std::size_t firstEnd = own.find('\t');
-    const bool first = firstEnd == std::string_view::npos || end - column.starts[entry] <= firstEnd;
-    out.emplace_back(entry, first);
-    from = column.starts[entry + 1];
-    ++entry;
+    if ((at == 0 || !isWordChar(text[at - 1])) && (end >= text.size() || !isWordChar(text[end]))) return at;
   }
+  return std::string_view::npos;
+}
+
+struct EnglishMatches {
+  std::vector<std::pair<EntryIndex, bool>> phrase;  // entries holding the phrase; whether in the first gloss
+  std::vector<EntryIndex> allWords;                 // entries holding every word, when no phrase matched
+};
+
+// Whole-word matches through the word tables: the entries holding every word of the
+// phrase, then the phrase itself checked in their glosses.
+EnglishMatches englishWordMatches(const SearchIndex& index, std::string_view phrase) {
+  EnglishMatches out;
+  std::vector<std::string_view> words;
+  forEachWord(phrase, [&](std::string_view word) { words.push_back(word); });
+  if (words.empty()) return out;
+  std::vector<EntryIndex> holding;
+  for (std::size_t w = 0; w < words.size(); ++w) {
+    const auto ids = exactIds(index.englishWords, words[w]);
+    holding = w == 0 ? std::vector<EntryIndex>(ids.begin(), ids.end()) : intersect(holding, ids);
+    if (holding.empty()) return out;
+  }
+  if (words.size() == 1) {
+    const auto first = exactIds(index.englishFirstWords, words[0]);
+    for (EntryIndex idx : holding) out.phrase.emplace_back(idx, std::binary_search(first.begin(), first.end(), idx));
+    return out;
+  }
+  for (EntryIndex idx : holding) {
+    const std::string_view own = index.englishBlobs.at(idx);
+    const std::size_t at = findWholeWords(own, phrase);
+    if (at == std::string_view::npos) continue;
+    const std::size_t firstEnd = own.find('\t');
+    out.phrase.emplace_back(idx, firstEnd == std::string_view::npos || at + phrase.size() <= firstEnd);
+  }
+  if (out.phrase.empty()) out.allWords = std::move(holding);
   return out;
 }
 
@@ -354,20 +372,9 @@ std::vector<SearchHit> search(const DictionaryStore& store, const SearchIndex& i
   if (phrase.size() >= 2) {
     englishFirst = exactIds(index.englishFirst, phrase);
     englishExact = exactIds(index.englishGloss, phrase);
-    wordMatches = englishWordMatches(index.englishBlobs, phrase);
-    if (wordMatches.empty() && words.size() > 1) {
-      for (std::size_t w = 0; w < words.size(); ++w) {
-        std::vector<EntryIndex> with;
-        for (const auto& [idx, first] : englishWordMatches(index.englishBlobs, words[w])) with.push_back(idx);
-        if (w == 0) {
-          allWords = std::move(with);
-        } else {
-          std::vector<EntryIndex> both;
-          std::set_intersection(allWords.begin(), allWords.end(), with.begin(), with.end(), std::back_inserter(both));
-          allWords = std::move(both);
-        }
-      }
-    }
+    EnglishMatches matches = englishWordMatches(index, phrase);
+    wordMatches = std::move(matches.phrase);
+    allWords = std::move(matches.allWords);
   }
   const bool english = !englishExact.empty() || !wordMatches.empty() || !allWords.empty();
   const double prefixStep = english ? SCORE_TIERS.romajiPrefixDemotion : 0;

@@ -42,6 +42,10 @@ KeyTable buildKeyTable(KeyMap map) {
   return table;
 }
 
+bool isWordChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80;
+}
+
 std::string englishGlossKey(std::string_view gloss) {
   const std::string lower = toLowerCase(gloss);
   std::string out;
@@ -64,7 +68,7 @@ std::string englishGlossKey(std::string_view gloss) {
 }
 
 SearchIndex buildSearchIndex(const std::vector<DictionaryEntry>& entries) {
-  KeyMap form, reading, roma, romaLoose, englishGloss, englishFirst, zhGloss, zhFirst;
+  KeyMap form, reading, roma, romaLoose, englishGloss, englishFirst, zhGloss, zhFirst, englishWords, englishFirstWords;
   for (KeyMap* map : {&form, &reading, &roma, &romaLoose}) {
     map->pairs.reserve(entries.size() * 5 / 4);
     map->text.reserve(entries.size() * 16);
@@ -136,6 +140,10 @@ SearchIndex buildSearchIndex(const std::vector<DictionaryEntry>& entries) {
         en += key;
         addKey(englishGloss, key, h);
         if (si == 0 && ei == 0) addKey(englishFirst, key, h);
+        forEachWord(key, [&](std::string_view word) {
+          addKey(englishWords, word, h);
+          if (si == 0 && ei == 0) addKey(englishFirstWords, word, h);
+        });
       }
     }
     en.push_back('\n');
@@ -154,6 +162,8 @@ SearchIndex buildSearchIndex(const std::vector<DictionaryEntry>& entries) {
   index.romaLoose = buildKeyTable(std::move(romaLoose));
   index.englishGloss = buildKeyTable(std::move(englishGloss));
   index.englishFirst = buildKeyTable(std::move(englishFirst));
+  index.englishWords = buildKeyTable(std::move(englishWords));
+  index.englishFirstWords = buildKeyTable(std::move(englishFirstWords));
   index.zhGloss = buildKeyTable(std::move(zhGloss));
   index.zhFirst = buildKeyTable(std::move(zhFirst));
   return index;

@@ -56,6 +56,7 @@ struct SearchIndex {
   // leading "to "; Chinese as written. The *First tables hold only the first gloss of
   // the first sense.
   KeyTable englishGloss, englishFirst;
+  KeyTable englishWords, englishFirstWords;  // each word of those glosses, entries holding it
   KeyTable zhGloss, zhFirst;
   BlobColumn englishBlobs;  // those English glosses, first gloss first, a tab between two
 };
@@ -63,6 +64,20 @@ struct SearchIndex {
 // An English gloss as matched against words: lower case, notes in parentheses removed,
 // spaces collapsed, a leading "to " dropped.
 std::string englishGlossKey(std::string_view gloss);
+
+// A character that belongs to a word: ASCII letters and digits, and every non-ASCII byte.
+bool isWordChar(char c);
+// Calls `f` with each word of `text` (runs of word characters), in order.
+template <typename F>
+void forEachWord(std::string_view text, F&& f) {
+  std::size_t start = 0;
+  for (std::size_t n = 0; n <= text.size(); ++n) {
+    if (n == text.size() || !isWordChar(text[n])) {
+      if (n > start) f(text.substr(start, n - start));
+      start = n + 1;
+    }
+  }
+}
 
 // Building a table: every (key, entry index) pair as produced; buildKeyTable sorts
 // and groups them, which gives the same table as a map kept in insertion order.
