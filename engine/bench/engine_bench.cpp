@@ -12,6 +12,8 @@
 #include "synthetic_data.h"
 #include "veltori/deinflect.h"
 #include "veltori/search.h"
+#include "veltori/segment.h"
+#include "veltori/utf8.h"
 #include "veltori/store.h"
 
 namespace {
@@ -116,6 +118,26 @@ void BM_Deinflect(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * std::size(inputs)));
 }
 BENCHMARK(BM_Deinflect)->Unit(benchmark::kMicrosecond);
+
+// A 2,000-character text of everyday sentences, segmented whole.
+void BM_Segment2000(benchmark::State& state) {
+  const auto& d = dictionary();
+  const std::string sentences =
+      "私は昨日、新しい本を買いました。コーヒーを飲みながら新聞を読んでる。もう全部食べちゃった！"
+      "政府は新しい経済政策を発表した。３時に駅で会いましょう。この部屋はとても静かです。";
+  std::string text;
+  while (codePointCount(text) + codePointCount(sentences) <= 2000) text += sentences;
+  while (codePointCount(text) < 2000) text += "あ";
+  std::size_t tokens = 0;
+  for (auto _ : state) {
+    auto result = segment(d.store, d.index, text);
+    tokens = result.size();
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["tokens"] = static_cast<double>(tokens);
+  state.counters["chars"] = static_cast<double>(codePointCount(text));
+}
+BENCHMARK(BM_Segment2000)->Unit(benchmark::kMillisecond);
 
 const bool searchRegistered = [] {
   for (const char* query : QUERIES) {

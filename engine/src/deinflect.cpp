@@ -260,7 +260,45 @@ struct ChainRule {
   std::uint16_t accepts;  // classes the inflected form may have
   std::uint16_t result;   // class of the deinflected form
   int cost = 1;           // steps counted: more for readings that are rarely the right one
+  const char* label = "";  // what the ending means, as the reader shows it
 };
+
+bool startsInRow(const Text& s, KanaRow row) {
+  return !s.empty() && KANA_ROWS[static_cast<int>(row)].find(s[0]) != std::u32string_view::npos;
+}
+
+// The meaning of an inflected ending, from its longest telling suffix.
+const char* labelOf(const Text& in, const Text& out) {
+  static const std::pair<std::u32string_view, const char*> BY_SUFFIX[] = {
+      {U"ませんでした", "礼貌过去否定"}, {U"ましょう", "礼貌意志"}, {U"ましたら", "礼貌条件"},
+      {U"ました", "礼貌过去"}, {U"ません", "礼貌否定"}, {U"まして", "礼貌"}, {U"ます", "礼貌"}, {U"ませ", "礼貌"},
+      {U"させる", "使役"}, {U"される", "被动"}, {U"られる", "被动/可能"}, {U"できる", "可能"}, {U"なさい", "命令"},
+      {U"なさる", "尊敬"}, {U"すぎる", "过度"}, {U"ながら", "同时"}, {U"ている", "进行"}, {U"でいる", "进行"},
+      {U"てる", "进行"}, {U"でる", "进行"}, {U"ておく", "预先"}, {U"でおく", "预先"}, {U"とく", "预先"},
+      {U"どく", "预先"}, {U"てしまう", "完了"}, {U"でしまう", "完了"}, {U"ちゃう", "完了"}, {U"じゃう", "完了"},
+      {U"ちまう", "完了"}, {U"じまう", "完了"}, {U"てある", "存续"}, {U"ていく", "趋向"}, {U"でいく", "趋向"},
+      {U"てくる", "趋向"}, {U"でくる", "趋向"}, {U"てみる", "尝试"}, {U"でみる", "尝试"}, {U"てあげる", "授受"},
+      {U"であげる", "授受"}, {U"てくれる", "授受"}, {U"でくれる", "授受"}, {U"てもらう", "授受"},
+      {U"でもらう", "授受"}, {U"てください", "请求"}, {U"でください", "请求"}, {U"じゃなくて", "否定"},
+      {U"ではなくて", "否定"}, {U"じゃない", "否定"}, {U"ではない", "否定"}, {U"ない", "否定"}, {U"ずに", "否定"},
+      {U"ず", "否定"}, {U"ては", "条件"}, {U"では", "条件"}, {U"ちゃ", "条件"}, {U"じゃ", "条件"}, {U"ても", "让步"},
+      {U"でも", "让步"}, {U"たら", "条件"}, {U"だら", "条件"}, {U"たり", "列举"}, {U"だり", "列举"},
+      {U"でした", "过去"}, {U"た", "过去"}, {U"だ", "过去"}, {U"て", "て形"}, {U"で", "て形"}, {U"れば", "假定"},
+      {U"ば", "假定"}, {U"なら", "假定"}, {U"たい", "愿望"}, {U"そう", "样态"}, {U"れる", "被动/可能"},
+      {U"せる", "使役"}, {U"よう", "意志"}, {U"ろ", "命令"}, {U"せよ", "命令"}, {U"さい", "命令"}, {U"しゃい", "命令"},
+      {U"くなる", "变化"}, {U"く", "副词"}, {U"に", "目的"}, {U"さ", "名词化"}, {U"な", "连体"}, {U"です", "礼貌"},
+  };
+  if (out.empty()) return "";  // the noun or stem before する or the copula
+  if (in.size() == 2 && in[1] == U'る' && startsInRow(in, KanaRow::e)) return "可能";
+  if (in.size() == 2 && in[1] == U'う' && startsInRow(in, KanaRow::o)) return "意志";
+  if (in.size() == 2 && in[1] == U'う' && in[0] == U'お') return "意志";
+  if (in == U"て" || in == U"で") return "て形";
+  if (in.size() == 1 && startsInRow(in, KanaRow::e)) return "命令";
+  for (const auto& [suffix, label] : BY_SUFFIX) {
+    if (std::u32string_view(in).ends_with(suffix)) return label;
+  }
+  return "";
+}
 
 constexpr std::u32string_view POLITE_ENDINGS[] = {U"ます", U"ました", U"ません", U"ませんでした", U"ましょう", U"ましたら", U"ませ"};
 
@@ -278,7 +316,9 @@ constexpr GodanColumn GODAN_COLUMNS[] = {
 std::vector<ChainRule> buildChainRules() {
   std::vector<ChainRule> rules;
   const auto add = [&](std::u32string_view in, std::u32string_view out, std::uint16_t accepts, std::uint16_t result,
-                       int cost = 1) { rules.push_back({Text(in), Text(out), accepts, result, cost}); };
+                       int cost = 1) {
+    rules.push_back({Text(in), Text(out), accepts, result, cost, labelOf(Text(in), Text(out))});
+  };
   const auto cat = [](std::u32string_view a, std::u32string_view b) { return Text(a) + Text(b); };
 
   // Ichidan endings after the stem; ずる verbs take them after じ.
@@ -291,6 +331,7 @@ std::vector<ChainRule> buildChainRules() {
       {U"たら", TERMINAL}, {U"たり", TERMINAL}, {U"られる", V1},    {U"させる", V1},      {U"れる", V1},
       {U"よう", TERMINAL}, {U"ろ", TERMINAL},  {U"れば", TERMINAL}, {U"たい", ADJ},       {U"なさい", TERMINAL},
       {U"そう", TERMINAL}, {U"すぎる", V1},    {U"ながら", TERMINAL}, {U"まして", TE},
+      {U"に", TERMINAL},  // 見に行く: the stem before a verb of motion
   };
   for (auto p : POLITE_ENDINGS) ichidan.push_back({Text(p), TERMINAL});
   for (const auto& e : ichidan) {
@@ -300,9 +341,11 @@ std::vector<ChainRule> buildChainRules() {
   add(U"ずれば", U"ずる", TERMINAL, VZ);
 
   // 行く before the regular columns: the one く verb with っ.
-  add(U"って", U"く", TE, V5);
-  add(U"った", U"く", TERMINAL, V5);
-  add(U"ったら", U"く", TERMINAL, V5);
+  for (std::u32string_view stem : {U"行", U"い", U"ゆ"}) {
+    add(cat(stem, U"って"), cat(stem, U"く"), TE, V5);
+    add(cat(stem, U"った"), cat(stem, U"く"), TERMINAL, V5);
+    add(cat(stem, U"ったら"), cat(stem, U"く"), TERMINAL, V5);
+  }
   for (const auto& c : GODAN_COLUMNS) {
     for (auto p : POLITE_ENDINGS) add(cat(c.i, p), c.u, TERMINAL, V5);
     add(cat(c.i, U"まして"), c.u, TE, V5);
@@ -311,6 +354,7 @@ std::vector<ChainRule> buildChainRules() {
     add(cat(c.i, U"そう"), c.u, TERMINAL, V5);
     add(cat(c.i, U"すぎる"), c.u, V1, V5);
     add(cat(c.i, U"ながら"), c.u, TERMINAL, V5);
+    add(cat(c.i, U"に"), c.u, TERMINAL, V5);
     add(cat(c.a, U"ない"), c.u, ADJ, V5);
     add(cat(c.a, U"ず"), c.u, TERMINAL, V5);
     add(cat(c.a, U"ずに"), c.u, TERMINAL, V5);
@@ -416,33 +460,41 @@ const std::unordered_map<char32_t, std::vector<ChainRule>>& chainRulesByLast() {
 constexpr std::size_t CHAIN_MAX_TERMS = 96;
 constexpr int CHAIN_MAX_STEPS = 6;
 
-// Every form reachable from the query by chained rules, nearest first, with its number of steps.
-std::vector<std::pair<Text, int>> chainedCandidates(const Text& n) {
-  struct Term {
-    Text text;
-    std::uint16_t wordClass;
-    int steps;
-  };
-  std::vector<Term> terms = {{n, ANY_CLASS, 0}};
+struct ChainTerm {
+  Text text;
+  std::uint16_t wordClass;
+  int steps;
+  int parent;                     // index of the term it came from, -1 for the query
+  const ChainRule* rule = nullptr;  // the rule that made it
+};
+
+// Every form reachable from the query by chained rules, nearest first.
+std::vector<ChainTerm> chainTerms(const Text& n) {
+  std::vector<ChainTerm> terms = {{n, ANY_CLASS, 0, -1, nullptr}};
   const auto& byLast = chainRulesByLast();
   for (std::size_t at = 0; at < terms.size() && terms.size() < CHAIN_MAX_TERMS; ++at) {
     if (terms[at].steps >= CHAIN_MAX_STEPS || terms[at].text.empty()) continue;
     const auto bucket = byLast.find(terms[at].text.back());
     if (bucket == byLast.end()) continue;
     for (const auto& rule : bucket->second) {
-      const Term& term = terms[at];
+      const ChainTerm& term = terms[at];
       if ((rule.accepts & term.wordClass) == 0 || !endsWith(term.text, rule.in)) continue;
       Text next = term.text.substr(0, term.text.size() - rule.in.size()) + rule.out;
       if (next.empty() || next == n) continue;
-      const bool known = std::any_of(terms.begin(), terms.end(), [&](const Term& t) {
+      const bool known = std::any_of(terms.begin(), terms.end(), [&](const ChainTerm& t) {
         return t.text == next && (t.wordClass & rule.result) == rule.result;
       });
       if (known) continue;
       const int steps = term.steps + rule.cost;
-      terms.push_back({std::move(next), rule.result, steps});
+      terms.push_back({std::move(next), rule.result, steps, static_cast<int>(at), &rule});
       if (terms.size() >= CHAIN_MAX_TERMS) break;
     }
   }
+  return terms;
+}
+
+std::vector<std::pair<Text, int>> chainedCandidates(const Text& n) {
+  const std::vector<ChainTerm> terms = chainTerms(n);
   std::vector<std::pair<Text, int>> out;
   for (std::size_t k = 1; k < terms.size(); ++k) {
     const bool seen = std::any_of(out.begin(), out.end(), [&](const auto& o) { return o.first == terms[k].text; });
@@ -503,5 +555,23 @@ Deinflection deinflectAll(std::string_view text) {
 }
 
 std::vector<std::string> deinflect(std::string_view text) { return deinflectAll(text).forms; }
+
+std::vector<ChainedForm> deinflectChained(std::string_view text) {
+  std::vector<ChainedForm> out;
+  const Text n = decodeUtf8(text);
+  if (n.size() < 2) return out;
+  const std::vector<ChainTerm> terms = chainTerms(n);
+  out.reserve(terms.size() - 1);
+  for (std::size_t k = 1; k < terms.size(); ++k) {
+    ChainedForm form{encodeUtf8(terms[k].text), terms[k].steps, terms[k].wordClass, {}};
+    // Labels from the dictionary form outwards: 食べさせられた is 使役, 被动, 过去.
+    for (int at = static_cast<int>(k); at > 0; at = terms[at].parent) {
+      const char* label = terms[at].rule->label;
+      if (*label != '\0') form.labels.emplace_back(label);
+    }
+    out.push_back(std::move(form));
+  }
+  return out;
+}
 
 }  // namespace veltori

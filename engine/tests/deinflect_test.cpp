@@ -94,3 +94,30 @@ TEST(Deinflect, ChainedForms) {
 
 }  // namespace
 }  // namespace veltori
+
+namespace veltori {
+namespace {
+
+// What each ending meant, from the dictionary form outwards.
+TEST(Deinflect, ChainedLabels) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"食べさせられた", {"使役", "被动/可能", "过去"}},
+      {"食べちゃった", {"て形", "完了", "过去"}},
+      {"行かなかった", {"否定", "过去"}},
+  };
+  for (const auto& [query, labels] : cases) {
+    SCOPED_TRACE(query);
+    bool found = false;
+    for (const auto& form : deinflectChained(query)) {
+      if (form.form == "食べる" || form.form == "行く") {
+        EXPECT_EQ(form.labels, labels);
+        found = true;
+        break;
+      }
+    }
+    EXPECT_TRUE(found);
+  }
+}
+
+}  // namespace
+}  // namespace veltori

@@ -62,6 +62,15 @@ check('search taberu, read the first entry', () => {
   assert.equal(engine.indexOfEntryId(1358280), hits.idx[0]);
 });
 
+check('segment splits a sentence into words', () => {
+  const tokens = engine.segment('食べちゃった。');
+  assert.deepEqual(tokens.map((t) => t.text), ['食べちゃった', '。']);
+  assert.equal(JSON.parse(engine.entryJson(tokens[0].idx)).i, 1358280);
+  assert.equal(tokens[0].base, '食べる');
+  assert.equal(tokens[0].end, 6);
+  assert.equal(tokens[1].idx, -1);
+});
+
 check('English, half-width katakana and chained endings search like the native engine', () => {
   for (const query of ['to eat', 'ﾀﾍﾞﾙ', '食べちゃった']) {
     const hits = engine.search(query);
