@@ -331,13 +331,14 @@ std::vector<ChainRule> buildChainRules() {
       {U"たら", TERMINAL}, {U"たり", TERMINAL}, {U"られる", V1},    {U"させる", V1},      {U"れる", V1},
       {U"よう", TERMINAL}, {U"ろ", TERMINAL},  {U"れば", TERMINAL}, {U"たい", ADJ},       {U"なさい", TERMINAL},
       {U"そう", TERMINAL}, {U"すぎる", V1},    {U"ながら", TERMINAL}, {U"まして", TE},
-      {U"に", TERMINAL},  // 見に行く: the stem before a verb of motion
   };
   for (auto p : POLITE_ENDINGS) ichidan.push_back({Text(p), TERMINAL});
   for (const auto& e : ichidan) {
     add(e.in, U"る", e.accepts, V1);
     add(cat(U"じ", e.in), U"ずる", e.accepts, VZ);
   }
+  // 見に行く: the stem before a verb of motion; rarely what a word ending in に is.
+  add(U"に", U"る", TERMINAL, V1, 2);
   add(U"ずれば", U"ずる", TERMINAL, VZ);
 
   // 行く before the regular columns: the one く verb with っ.
@@ -354,7 +355,7 @@ std::vector<ChainRule> buildChainRules() {
     add(cat(c.i, U"そう"), c.u, TERMINAL, V5);
     add(cat(c.i, U"すぎる"), c.u, V1, V5);
     add(cat(c.i, U"ながら"), c.u, TERMINAL, V5);
-    add(cat(c.i, U"に"), c.u, TERMINAL, V5);
+    add(cat(c.i, U"に"), c.u, TERMINAL, V5, 2);
     add(cat(c.a, U"ない"), c.u, ADJ, V5);
     add(cat(c.a, U"ず"), c.u, TERMINAL, V5);
     add(cat(c.a, U"ずに"), c.u, TERMINAL, V5);
