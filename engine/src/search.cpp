@@ -280,13 +280,27 @@ std::size_t findWholeWords(std::string_view text, std::string_view phrase) {
   return std::string_view::npos;
 }
 
+// Where a gloss equal to `phrase` stands among the tab-separated glosses of `own`:
+// 0 none, 1 a later gloss, 2 the first gloss of the first sense.
+int glossEquals(std::string_view own, std::string_view phrase, char separator) {
+  int found = 0;
+  std::size_t start = 0;
+  for (bool first = true;; first = false) {
+    const std::size_t end = std::min(own.find(separator, start), own.size());
+    if (own.substr(start, end - start) == phrase) return first ? 2 : 1;
+    if (end >= own.size()) return found;
+    start = end + 1;
+  }
+}
+
 struct EnglishMatches {
+  std::vector<EntryIndex> exactFirst, exact;        // a gloss equal to the phrase: first gloss, later gloss
   std::vector<std::pair<EntryIndex, bool>> phrase;  // entries holding the phrase; whether in the first gloss
   std::vector<EntryIndex> allWords;                 // entries holding every word, when no phrase matched
 };
 
-// Whole-word matches through the word tables: the entries holding every word of the
-// phrase, then the phrase itself checked in their glosses.
+// Matches through the word table: the entries holding every word of the phrase, then
+// the phrase itself checked in their glosses.
 EnglishMatches englishWordMatches(const SearchIndex& index, std::string_view phrase) {
   EnglishMatches out;
   std::vector<std::string_view> words;
@@ -298,13 +312,11 @@ EnglishMatches englishWordMatches(const SearchIndex& index, std::string_view phr
     holding = w == 0 ? std::vector<EntryIndex>(ids.begin(), ids.end()) : intersect(holding, ids);
     if (holding.empty()) return out;
   }
-  if (words.size() == 1) {
-    const auto first = exactIds(index.englishFirstWords, words[0]);
-    for (EntryIndex idx : holding) out.phrase.emplace_back(idx, std::binary_search(first.begin(), first.end(), idx));
-    return out;
-  }
   for (EntryIndex idx : holding) {
     const std::string_view own = index.englishBlobs.at(idx);
+    const int equal = glossEquals(own, phrase, '\t');
+    if (equal == 2) out.exactFirst.push_back(idx);
+    if (equal == 1) out.exact.push_back(idx);
     const std::size_t at = findWholeWords(own, phrase);
     if (at == std::string_view::npos) continue;
     const std::size_t firstEnd = own.find('\t');
@@ -368,11 +380,11 @@ std::vector<SearchHit> search(const DictionaryStore& store, const SearchIndex& i
   for (const auto& word : words) phrase += (phrase.empty() ? "" : " ") + word;
   std::vector<std::pair<EntryIndex, bool>> wordMatches;
   std::vector<EntryIndex> allWords;
-  std::span<const EntryIndex> englishFirst, englishExact;
+  std::vector<EntryIndex> englishFirst, englishExact;
   if (phrase.size() >= 2) {
-    englishFirst = exactIds(index.englishFirst, phrase);
-    englishExact = exactIds(index.englishGloss, phrase);
     EnglishMatches matches = englishWordMatches(index, phrase);
+    englishFirst = std::move(matches.exactFirst);
+    englishExact = std::move(matches.exact);
     wordMatches = std::move(matches.phrase);
     allWords = std::move(matches.allWords);
   }
@@ -417,8 +429,21 @@ std::vector<SearchHit> search(const DictionaryStore& store, const SearchIndex& i
   // Chinese: a query with Chinese characters, no kana and no Japanese word of that spelling.
   const bool chinese = hasIdeograph(n) && !japaneseWord && !hasKana(n);
   if (chinese) {
-    for (EntryIndex idx : exactIds(index.zhFirst, n)) scores.offer(idx, SCORE_TIERS.chineseExactFirst);
-    for (EntryIndex idx : exactIds(index.zhGloss, n)) scores.offer(idx, SCORE_TIERS.chineseExact);
+    // Entries whose Chinese glosses hold the query; those with a gloss equal to it.
+    const BlobColumn& zh = index.zhBlobs;
+    const NeedleFinder finder(n, zh.byteCounts);
+    const auto count = static_cast<EntryIndex>(zh.size());
+    EntryIndex entry = 0;
+    for (std::size_t from = 0; from < zh.text.size();) {
+      const std::size_t at = finder.find(zh.text, from);
+      if (at == std::string_view::npos) break;
+      while (entry < count && zh.starts[entry + 1] <= at) ++entry;
+      if (entry >= count) break;
+      const int equal = glossEquals(zh.at(entry), n, ' ');
+      if (equal > 0) scores.offer(entry, equal == 2 ? SCORE_TIERS.chineseExactFirst : SCORE_TIERS.chineseExact);
+      from = zh.starts[entry + 1];
+      ++entry;
+    }
   }
 
   const Deinflection deinflection = deinflectAll(n);

@@ -47,7 +47,17 @@ bool isWordChar(char c) {
 }
 
 std::string englishGlossKey(std::string_view gloss) {
-  const std::string lower = toLowerCase(gloss);
+  // Most glosses are plain ASCII: lower-case those in place, the rest the Unicode way.
+  const bool ascii = std::all_of(gloss.begin(), gloss.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  std::string lower;
+  if (ascii) {
+    lower.assign(gloss);
+    for (char& c : lower) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+  } else {
+    lower = toLowerCase(gloss);
+  }
   std::string out;
   out.reserve(lower.size());
   int depth = 0;
@@ -68,11 +78,14 @@ std::string englishGlossKey(std::string_view gloss) {
 }
 
 SearchIndex buildSearchIndex(const std::vector<DictionaryEntry>& entries) {
-  KeyMap form, reading, roma, romaLoose, englishGloss, englishFirst, zhGloss, zhFirst, englishWords, englishFirstWords;
+  KeyMap form, reading, roma, romaLoose, englishWords;
   for (KeyMap* map : {&form, &reading, &roma, &romaLoose}) {
     map->pairs.reserve(entries.size() * 5 / 4);
     map->text.reserve(entries.size() * 16);
   }
+  // About eight distinct gloss words per entry.
+  englishWords.pairs.reserve(entries.size() * 9);
+  englishWords.text.reserve(entries.size() * 60);
   SearchIndex index;
   std::string& blobs = index.blobs.text;
   std::string& zh = index.zhBlobs.text;
@@ -88,6 +101,8 @@ SearchIndex buildSearchIndex(const std::vector<DictionaryEntry>& entries) {
   index.englishBlobs.starts.push_back(0);
 
   std::vector<std::string> readingKeys, romaji;
+  std::vector<std::string> glossKeys;        // this entry's English gloss keys, kept while its words are viewed
+  std::vector<std::string_view> entryWords;  // words already indexed for this entry
   for (std::size_t pos = 0; pos < entries.size(); ++pos) {
     const auto& entry = entries[pos];
     const auto h = static_cast<EntryIndex>(pos);
@@ -101,6 +116,8 @@ SearchIndex buildSearchIndex(const std::vector<DictionaryEntry>& entries) {
 
     readingKeys.clear();
     romaji.clear();
+    entryWords.clear();
+    glossKeys.clear();
     for (const auto& r : entry.r) {
       readingKeys.push_back(toHiragana(r));
       romaji.push_back(toRomaji(readingKeys.back()));
@@ -130,19 +147,21 @@ SearchIndex buildSearchIndex(const std::vector<DictionaryEntry>& entries) {
       for (std::size_t ci = 0; ci < sense.c.size(); ++ci) {
         if (ci > 0) zh.push_back(' ');
         zh += sense.c[ci];
-        addKey(zhGloss, sense.c[ci], h);
-        if (si == 0 && ci == 0) addKey(zhFirst, sense.c[ci], h);
       }
       for (std::size_t ei = 0; ei < sense.e.size(); ++ei) {
-        const std::string key = englishGlossKey(sense.e[ei]);
+        glossKeys.reserve(64);
+        if (glossKeys.size() == glossKeys.capacity()) entryWords.clear();  // views would dangle on growth
+        glossKeys.push_back(englishGlossKey(sense.e[ei]));
+        const std::string& key = glossKeys.back();
         if (key.empty()) continue;
         if (en.size() > index.englishBlobs.starts.back()) en.push_back('\t');
         en += key;
-        addKey(englishGloss, key, h);
-        if (si == 0 && ei == 0) addKey(englishFirst, key, h);
         forEachWord(key, [&](std::string_view word) {
-          addKey(englishWords, word, h);
-          if (si == 0 && ei == 0) addKey(englishFirstWords, word, h);
+          // Each word once per entry.
+          if (std::find(entryWords.begin(), entryWords.end(), word) == entryWords.end()) {
+            entryWords.push_back(word);
+            addKey(englishWords, word, h);
+          }
         });
       }
     }
@@ -160,12 +179,7 @@ SearchIndex buildSearchIndex(const std::vector<DictionaryEntry>& entries) {
   index.reading = buildKeyTable(std::move(reading));
   index.roma = buildKeyTable(std::move(roma));
   index.romaLoose = buildKeyTable(std::move(romaLoose));
-  index.englishGloss = buildKeyTable(std::move(englishGloss));
-  index.englishFirst = buildKeyTable(std::move(englishFirst));
   index.englishWords = buildKeyTable(std::move(englishWords));
-  index.englishFirstWords = buildKeyTable(std::move(englishFirstWords));
-  index.zhGloss = buildKeyTable(std::move(zhGloss));
-  index.zhFirst = buildKeyTable(std::move(zhFirst));
   return index;
 }
 

@@ -52,13 +52,11 @@ struct SearchIndex {
   KeyTable romaLoose;  // the same with long vowels folded
   BlobColumn blobs;    // all searchable text, one piece per line
   BlobColumn zhBlobs;  // Chinese glosses separated by spaces
-  // Glosses as words: English lower-cased, without notes in parentheses and without a
-  // leading "to "; Chinese as written. The *First tables hold only the first gloss of
-  // the first sense.
-  KeyTable englishGloss, englishFirst;
-  KeyTable englishWords, englishFirstWords;  // each word of those glosses, entries holding it
-  KeyTable zhGloss, zhFirst;
-  BlobColumn englishBlobs;  // those English glosses, first gloss first, a tab between two
+  // English glosses lower-cased, without notes in parentheses and without a leading
+  // "to ", first gloss of the first sense first, a tab between two; and each word of
+  // them with the entries holding it.
+  BlobColumn englishBlobs;
+  KeyTable englishWords;
 };
 
 // An English gloss as matched against words: lower case, notes in parentheses removed,
