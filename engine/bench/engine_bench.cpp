@@ -12,6 +12,8 @@
 #include "synthetic_data.h"
 #include "veltori/deinflect.h"
 #include "veltori/search.h"
+#include "veltori/segment.h"
+#include "veltori/utf8.h"
 #include "veltori/store.h"
 
 namespace {
@@ -91,7 +93,9 @@ BENCHMARK(BM_BuildSearchIndex)->Unit(benchmark::kMillisecond);
 const char* const QUERIES[] = {"taberu", "tokyo",  "k",        "a",         "shi",      "たべる",   "かって",
                                "食べる", "日本",   "たべました", "食べました", "しずかじゃない", "いかない",
                                "学习",   "跑步",   "eat",      "delicious", "hot water", "ｔａｂｅｒｕ", "の",
-                               "e"};
+                               "e",      "食べさせられた", "行っておきます", "読んでる", "しました", "ko-hi-", "kōhī",
+                               "tyotto", "ﾀﾍﾞﾙ",   "to eat",   "train station", "book", "red", "图书馆", "吃",
+                               "驿",     "电脑",   "a b",      "the"};
 
 void BM_Search(benchmark::State& state, const char* query) {
   const auto& d = dictionary();
@@ -105,13 +109,35 @@ void BM_Search(benchmark::State& state, const char* query) {
 }
 
 void BM_Deinflect(benchmark::State& state) {
-  const char* const inputs[] = {"たべました", "かって", "しずかじゃなかった", "持って来た", "べんきょうします", "たかそう"};
+  const char* const inputs[] = {"たべました", "かって",         "しずかじゃなかった", "持って来た",
+                                "べんきょうします", "たかそう", "食べさせられた",   "行っておきます",
+                                "食べちゃった", "読んでる",     "勉強なさいます",   "したくなかった"};
   for (auto _ : state) {
     for (const char* input : inputs) benchmark::DoNotOptimize(deinflect(input));
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * std::size(inputs)));
 }
 BENCHMARK(BM_Deinflect)->Unit(benchmark::kMicrosecond);
+
+// A 2,000-character text of everyday sentences, segmented whole.
+void BM_Segment2000(benchmark::State& state) {
+  const auto& d = dictionary();
+  const std::string sentences =
+      "私は昨日、新しい本を買いました。コーヒーを飲みながら新聞を読んでる。もう全部食べちゃった！"
+      "政府は新しい経済政策を発表した。３時に駅で会いましょう。この部屋はとても静かです。";
+  std::string text;
+  while (codePointCount(text) + codePointCount(sentences) <= 2000) text += sentences;
+  while (codePointCount(text) < 2000) text += "あ";
+  std::size_t tokens = 0;
+  for (auto _ : state) {
+    auto result = segment(d.store, d.index, text);
+    tokens = result.size();
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["tokens"] = static_cast<double>(tokens);
+  state.counters["chars"] = static_cast<double>(codePointCount(text));
+}
+BENCHMARK(BM_Segment2000)->Unit(benchmark::kMillisecond);
 
 const bool searchRegistered = [] {
   for (const char* query : QUERIES) {

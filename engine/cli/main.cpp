@@ -14,6 +14,7 @@
 #include "veltori/conjugate.h"
 #include "veltori/deinflect.h"
 #include "veltori/search.h"
+#include "veltori/segment.h"
 #include "veltori/store.h"
 #include "veltori/text.h"
 #include "veltori/utf8.h"
@@ -25,7 +26,7 @@ using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 
 const char* USAGE =
     "usage: veltori-cli [--data DIR] COMMAND [ARG]\n"
-    "commands: hiragana halfwidth romaji fold deinflect conjugate search wotd entry\n"
+    "commands: hiragana halfwidth romaji fold deinflect conjugate search segment wotd entry\n"
     "Without ARG, reads one input per line from stdin and writes one JSON value per line.\n";
 
 void writeString(Writer& w, std::string_view s) { w.String(s.data(), static_cast<rapidjson::SizeType>(s.size())); }
@@ -71,11 +72,11 @@ class Cli {
   explicit Cli(std::string dataDir) : dataDir_(std::move(dataDir)) {}
 
   static bool needsData(std::string_view command) {
-    return command == "search" || command == "wotd" || command == "entry";
+    return command == "search" || command == "segment" || command == "wotd" || command == "entry";
   }
 
   static bool knows(std::string_view command) {
-    for (const char* c : {"hiragana", "halfwidth", "romaji", "fold", "deinflect", "conjugate", "search", "wotd", "entry"}) {
+    for (const char* c : {"hiragana", "halfwidth", "romaji", "fold", "deinflect", "conjugate", "search", "segment", "wotd", "entry"}) {
       if (command == c) return true;
     }
     return false;
@@ -143,6 +144,42 @@ class Cli {
         w.Int64(store.entries[hit.idx].i);
         w.Key("score");
         writeDouble(w, hit.score);
+        w.EndObject();
+      }
+      w.EndArray();
+    } else if (command == "segment") {
+      const auto& store = dictionary_->store;
+      w.StartArray();
+      for (const auto& token : segment(store, dictionary_->index, input)) {
+        w.StartObject();
+        w.Key("text");
+        writeString(w, token.text);
+        w.Key("begin");
+        w.Uint(token.begin);
+        w.Key("end");
+        w.Uint(token.end);
+        w.Key("idx");
+        if (token.idx < 0) {
+          w.Null();
+        } else {
+          w.Int(token.idx);
+        }
+        w.Key("i");
+        if (token.idx < 0) {
+          w.Null();
+        } else {
+          w.Int64(store.entries[token.idx].i);
+        }
+        w.Key("alternatives");
+        w.StartArray();
+        for (EntryIndex idx : token.alternatives) w.Int(idx);
+        w.EndArray();
+        w.Key("base");
+        writeString(w, token.base);
+        w.Key("inflection");
+        w.StartArray();
+        for (const auto& label : token.inflection) writeString(w, label);
+        w.EndArray();
         w.EndObject();
       }
       w.EndArray();

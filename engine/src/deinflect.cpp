@@ -1,6 +1,9 @@
 #include "veltori/deinflect.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <unordered_map>
 
 #include "veltori/text.h"
 #include "veltori/utf8.h"
@@ -234,11 +237,275 @@ void addDistinct(std::vector<Text>& list, Text candidate) {
   if (std::find(list.begin(), list.end(), candidate) == list.end()) list.push_back(std::move(candidate));
 }
 
-}  // namespace
+// Chained deinflection. Each rule turns an inflected ending into a dictionary ending and
+// says which word class the inflected form itself belongs to (`in`) and which class the
+// result belongs to (`out`). A rule may follow another only when it accepts the class
+// the other produced; the query itself may be of any class. So 食べさせられた goes
+// た→る (a v1 verb 食べさせられる), られる→る (食べさせる), させる→る (食べる).
+enum WordClass : std::uint16_t {
+  V1 = 1,      // ichidan verb
+  V5 = 2,      // godan verb
+  VS = 4,      // する verb
+  VK = 8,      // 来る
+  VZ = 16,     // ずる verb
+  ADJ = 32,    // i-adjective, also what ない and たい endings make
+  TE = 64,     // te-form, which auxiliaries like いる, おく, しまう attach to
+  NOUN = 128,  // noun or na-adjective stem; nothing inflects further from it
+  TERMINAL = 256,  // a form nothing else is built on: only the query itself has this class
+};
+constexpr std::uint16_t ANY_CLASS = 0xFFFF;
 
-std::vector<std::string> deinflect(std::string_view text) {
-  const Text n = decodeUtf8(trimWhiteSpace(text));
-  if (n.size() < 2) return {};
+struct ChainRule {
+  Text in, out;
+  std::uint16_t accepts;  // classes the inflected form may have
+  std::uint16_t result;   // class of the deinflected form
+  int cost = 1;           // steps counted: more for readings that are rarely the right one
+  const char* label = "";  // what the ending means, as the reader shows it
+};
+
+bool startsInRow(const Text& s, KanaRow row) {
+  return !s.empty() && KANA_ROWS[static_cast<int>(row)].find(s[0]) != std::u32string_view::npos;
+}
+
+// The meaning of an inflected ending, from its longest telling suffix.
+const char* labelOf(const Text& in, const Text& out) {
+  static const std::pair<std::u32string_view, const char*> BY_SUFFIX[] = {
+      {U"ませんでした", "礼貌过去否定"}, {U"ましょう", "礼貌意志"}, {U"ましたら", "礼貌条件"},
+      {U"ました", "礼貌过去"}, {U"ません", "礼貌否定"}, {U"まして", "礼貌"}, {U"ます", "礼貌"}, {U"ませ", "礼貌"},
+      {U"させる", "使役"}, {U"される", "被动"}, {U"られる", "被动/可能"}, {U"できる", "可能"}, {U"なさい", "命令"},
+      {U"なさる", "尊敬"}, {U"すぎる", "过度"}, {U"ながら", "同时"}, {U"ている", "进行"}, {U"でいる", "进行"},
+      {U"てる", "进行"}, {U"でる", "进行"}, {U"ておく", "预先"}, {U"でおく", "预先"}, {U"とく", "预先"},
+      {U"どく", "预先"}, {U"てしまう", "完了"}, {U"でしまう", "完了"}, {U"ちゃう", "完了"}, {U"じゃう", "完了"},
+      {U"ちまう", "完了"}, {U"じまう", "完了"}, {U"てある", "存续"}, {U"ていく", "趋向"}, {U"でいく", "趋向"},
+      {U"てくる", "趋向"}, {U"でくる", "趋向"}, {U"てみる", "尝试"}, {U"でみる", "尝试"}, {U"てあげる", "授受"},
+      {U"であげる", "授受"}, {U"てくれる", "授受"}, {U"でくれる", "授受"}, {U"てもらう", "授受"},
+      {U"でもらう", "授受"}, {U"てください", "请求"}, {U"でください", "请求"}, {U"じゃなくて", "否定"},
+      {U"ではなくて", "否定"}, {U"じゃない", "否定"}, {U"ではない", "否定"}, {U"ない", "否定"}, {U"ずに", "否定"},
+      {U"ず", "否定"}, {U"ては", "条件"}, {U"では", "条件"}, {U"ちゃ", "条件"}, {U"じゃ", "条件"}, {U"ても", "让步"},
+      {U"でも", "让步"}, {U"たら", "条件"}, {U"だら", "条件"}, {U"たり", "列举"}, {U"だり", "列举"},
+      {U"でした", "过去"}, {U"た", "过去"}, {U"だ", "过去"}, {U"て", "て形"}, {U"で", "て形"}, {U"れば", "假定"},
+      {U"ば", "假定"}, {U"なら", "假定"}, {U"たい", "愿望"}, {U"そう", "样态"}, {U"れる", "被动/可能"},
+      {U"せる", "使役"}, {U"よう", "意志"}, {U"ろ", "命令"}, {U"せよ", "命令"}, {U"さい", "命令"}, {U"しゃい", "命令"},
+      {U"くなる", "变化"}, {U"く", "副词"}, {U"に", "目的"}, {U"さ", "名词化"}, {U"な", "连体"}, {U"です", "礼貌"},
+  };
+  if (out.empty()) return "";  // the noun or stem before する or the copula
+  if (in.size() == 2 && in[1] == U'る' && startsInRow(in, KanaRow::e)) return "可能";
+  if (in.size() == 2 && in[1] == U'う' && startsInRow(in, KanaRow::o)) return "意志";
+  if (in.size() == 2 && in[1] == U'う' && in[0] == U'お') return "意志";
+  if (in == U"て" || in == U"で") return "て形";
+  if (in.size() == 1 && startsInRow(in, KanaRow::e)) return "命令";
+  for (const auto& [suffix, label] : BY_SUFFIX) {
+    if (std::u32string_view(in).ends_with(suffix)) return label;
+  }
+  return "";
+}
+
+constexpr std::u32string_view POLITE_ENDINGS[] = {U"ます", U"ました", U"ません", U"ませんでした", U"ましょう", U"ましたら", U"ませ"};
+
+struct GodanColumn {
+  std::u32string_view u, i, a, e, o, te, ta;
+};
+constexpr GodanColumn GODAN_COLUMNS[] = {
+    {U"う", U"い", U"わ", U"え", U"お", U"って", U"った"}, {U"く", U"き", U"か", U"け", U"こ", U"いて", U"いた"},
+    {U"ぐ", U"ぎ", U"が", U"げ", U"ご", U"いで", U"いだ"}, {U"す", U"し", U"さ", U"せ", U"そ", U"して", U"した"},
+    {U"つ", U"ち", U"た", U"て", U"と", U"って", U"った"}, {U"ぬ", U"に", U"な", U"ね", U"の", U"んで", U"んだ"},
+    {U"ぶ", U"び", U"ば", U"べ", U"ぼ", U"んで", U"んだ"}, {U"む", U"み", U"ま", U"め", U"も", U"んで", U"んだ"},
+    {U"る", U"り", U"ら", U"れ", U"ろ", U"って", U"った"},
+};
+
+std::vector<ChainRule> buildChainRules() {
+  std::vector<ChainRule> rules;
+  const auto add = [&](std::u32string_view in, std::u32string_view out, std::uint16_t accepts, std::uint16_t result,
+                       int cost = 1) {
+    rules.push_back({Text(in), Text(out), accepts, result, cost, labelOf(Text(in), Text(out))});
+  };
+  const auto cat = [](std::u32string_view a, std::u32string_view b) { return Text(a) + Text(b); };
+
+  // Ichidan endings after the stem; ずる verbs take them after じ.
+  struct Ending {
+    Text in;
+    std::uint16_t accepts;
+  };
+  std::vector<Ending> ichidan = {
+      {U"ない", ADJ},   {U"ず", TERMINAL},   {U"ずに", TERMINAL}, {U"た", TERMINAL},    {U"て", TE},
+      {U"たら", TERMINAL}, {U"たり", TERMINAL}, {U"られる", V1},    {U"させる", V1},      {U"れる", V1},
+      {U"よう", TERMINAL}, {U"ろ", TERMINAL},  {U"れば", TERMINAL}, {U"たい", ADJ},       {U"なさい", TERMINAL},
+      {U"そう", TERMINAL}, {U"すぎる", V1},    {U"ながら", TERMINAL}, {U"まして", TE},
+  };
+  for (auto p : POLITE_ENDINGS) ichidan.push_back({Text(p), TERMINAL});
+  for (const auto& e : ichidan) {
+    add(e.in, U"る", e.accepts, V1);
+    add(cat(U"じ", e.in), U"ずる", e.accepts, VZ);
+  }
+  // 見に行く: the stem before a verb of motion; rarely what a word ending in に is.
+  add(U"に", U"る", TERMINAL, V1, 2);
+  add(U"ずれば", U"ずる", TERMINAL, VZ);
+
+  // 行く before the regular columns: the one く verb with っ.
+  for (std::u32string_view stem : {U"行", U"い", U"ゆ"}) {
+    add(cat(stem, U"って"), cat(stem, U"く"), TE, V5);
+    add(cat(stem, U"った"), cat(stem, U"く"), TERMINAL, V5);
+    add(cat(stem, U"ったら"), cat(stem, U"く"), TERMINAL, V5);
+  }
+  for (const auto& c : GODAN_COLUMNS) {
+    for (auto p : POLITE_ENDINGS) add(cat(c.i, p), c.u, TERMINAL, V5);
+    add(cat(c.i, U"まして"), c.u, TE, V5);
+    add(cat(c.i, U"たい"), c.u, ADJ, V5);
+    add(cat(c.i, U"なさい"), c.u, TERMINAL, V5);
+    add(cat(c.i, U"そう"), c.u, TERMINAL, V5);
+    add(cat(c.i, U"すぎる"), c.u, V1, V5);
+    add(cat(c.i, U"ながら"), c.u, TERMINAL, V5);
+    add(cat(c.i, U"に"), c.u, TERMINAL, V5, 2);
+    add(cat(c.a, U"ない"), c.u, ADJ, V5);
+    add(cat(c.a, U"ず"), c.u, TERMINAL, V5);
+    add(cat(c.a, U"ずに"), c.u, TERMINAL, V5);
+    add(cat(c.a, U"れる"), c.u, V1, V5);
+    add(cat(c.a, U"せる"), c.u, V1, V5);
+    // 書かされる: the short causative-passive, read after the passive of 書かす.
+    if (c.u != U"す") add(cat(c.a, U"される"), c.u, V1, V5, 2);
+    add(cat(c.e, U"る"), c.u, V1, V5);                         // potential
+    add(cat(c.e, U"ば"), c.u, TERMINAL, V5);
+    add(c.e, c.u, TERMINAL, V5);  // imperative
+    add(cat(c.o, U"う"), c.u, TERMINAL, V5);
+    add(c.te, c.u, TE, V5);
+    add(c.ta, c.u, TERMINAL, V5);
+    add(cat(c.ta, U"ら"), c.u, TERMINAL, V5);
+    add(cat(c.ta, U"り"), c.u, TERMINAL, V5);
+  }
+  // 問う, the honorific verbs in -aru, ある.
+  add(U"うて", U"う", TE, V5);
+  add(U"うた", U"う", TERMINAL, V5);
+  add(U"うたら", U"う", TERMINAL, V5);
+  for (auto p : POLITE_ENDINGS) add(cat(U"い", p), U"る", TERMINAL, V5);
+  add(U"さい", U"さる", TERMINAL, V5);
+  add(U"しゃい", U"しゃる", TERMINAL, V5);
+  add(U"ない", U"ある", ADJ, V5);
+  // 得る (うる) conjugates on え.
+  add(U"える", U"うる", V1, NOUN);
+
+  // する, and the noun or stem it follows.
+  std::vector<Ending> suru = {
+      {U"しない", ADJ},     {U"せず", TERMINAL},   {U"せずに", TERMINAL}, {U"した", TERMINAL}, {U"して", TE},
+      {U"したら", TERMINAL}, {U"したり", TERMINAL}, {U"される", V1},       {U"させる", V1},     {U"できる", V1},
+      {U"しよう", TERMINAL}, {U"しろ", TERMINAL},   {U"せよ", TERMINAL},   {U"すれば", TERMINAL}, {U"したい", ADJ},
+      {U"しなさい", TERMINAL}, {U"せる", V1},       {U"さない", ADJ},      {U"なさる", V5},     {U"しそう", TERMINAL},
+      {U"しまして", TE},
+  };
+  for (auto p : POLITE_ENDINGS) suru.push_back({cat(U"し", p), TERMINAL});
+  for (const auto& e : suru) add(e.in, U"する", e.accepts, VS);
+  // The noun before する: after the verb itself (愛 after 愛する).
+  add(U"する", U"", VS, NOUN, 3);
+
+  // 来る in kanji and in kana.
+  std::vector<std::pair<Text, std::uint16_t>> kuru = {
+      {U"て", TE}, {U"た", TERMINAL}, {U"たら", TERMINAL}, {U"たり", TERMINAL}, {U"たい", ADJ}, {U"まして", TE}};
+  for (auto p : POLITE_ENDINGS) kuru.push_back({Text(p), TERMINAL});
+  for (const auto& [e, accepts] : kuru) {
+    add(cat(U"来", e), U"来る", accepts, VK);
+    add(cat(U"き", e), U"くる", accepts, VK);
+  }
+  const std::pair<std::u32string_view, std::uint16_t> kuruNai[] = {
+      {U"ない", ADJ}, {U"ず", TERMINAL}, {U"られる", V1}, {U"させる", V1}, {U"よう", TERMINAL}, {U"い", TERMINAL}};
+  for (const auto& [e, accepts] : kuruNai) {
+    add(cat(U"来", e), U"来る", accepts, VK);
+    add(cat(U"こ", e), U"くる", accepts, VK);
+  }
+  add(U"来れば", U"来る", TERMINAL, VK);
+  add(U"くれば", U"くる", TERMINAL, VK);
+
+  // Auxiliaries after the te-form.
+  const std::tuple<std::u32string_view, std::u32string_view, std::uint16_t> auxiliaries[] = {
+      {U"ている", U"て", V1},     {U"でいる", U"で", V1},     {U"てる", U"て", V1},       {U"でる", U"で", V1},
+      {U"ておく", U"て", V5},     {U"でおく", U"で", V5},     {U"とく", U"て", V5},       {U"どく", U"で", V5},
+      {U"てしまう", U"て", V5},   {U"でしまう", U"で", V5},   {U"ちゃう", U"て", V5},     {U"じゃう", U"で", V5},
+      {U"ちまう", U"て", V5},     {U"じまう", U"で", V5},     {U"てある", U"て", V5},     {U"ていく", U"て", V5},
+      {U"でいく", U"で", V5},     {U"てくる", U"て", VK},     {U"でくる", U"で", VK},     {U"てみる", U"て", V1},
+      {U"でみる", U"で", V1},     {U"てあげる", U"て", V1},   {U"であげる", U"で", V1},   {U"てくれる", U"て", V1},
+      {U"でくれる", U"で", V1},   {U"てもらう", U"て", V5},   {U"でもらう", U"で", V5},   {U"てください", U"て", TERMINAL},
+      {U"でください", U"で", TERMINAL}, {U"ては", U"て", TERMINAL}, {U"では", U"で", TERMINAL}, {U"ちゃ", U"て", TERMINAL},
+      {U"じゃ", U"で", TERMINAL}, {U"ても", U"て", TERMINAL}, {U"でも", U"で", TERMINAL},
+  };
+  for (const auto& [in, out, accepts] : auxiliaries) add(in, out, accepts, TE);
+
+  // i-adjectives, and いい on its stem よ.
+  const std::pair<std::u32string_view, std::uint16_t> adjective[] = {
+      {U"かった", TERMINAL}, {U"かったら", TERMINAL}, {U"かったり", TERMINAL}, {U"くて", TE},
+      {U"くない", ADJ},      {U"く", TERMINAL},       {U"ければ", TERMINAL},   {U"さ", TERMINAL},
+      {U"そう", TERMINAL},   {U"さそう", TERMINAL},   {U"すぎる", V1},         {U"くなる", V5},
+  };
+  for (const auto& [e, accepts] : adjective) {
+    add(e, U"い", accepts, ADJ);
+    add(cat(U"よ", e), U"いい", accepts, ADJ);
+  }
+
+  // The copula after nouns and na-adjectives.
+  const std::pair<std::u32string_view, std::uint16_t> copula[] = {
+      {U"だった", TERMINAL}, {U"だったら", TERMINAL}, {U"じゃない", ADJ}, {U"ではない", ADJ}, {U"なら", TERMINAL},
+      {U"で", TERMINAL},     {U"に", TERMINAL},       {U"な", TERMINAL},   {U"そう", TERMINAL}, {U"でした", TERMINAL},
+      {U"です", TERMINAL},   {U"だ", TERMINAL},       {U"じゃなくて", TERMINAL}, {U"ではなくて", TERMINAL},
+  };
+  for (const auto& [e, accepts] : copula) add(e, U"", accepts, NOUN);
+  return rules;
+}
+
+// Rules grouped by the last character of their inflected ending.
+const std::unordered_map<char32_t, std::vector<ChainRule>>& chainRulesByLast() {
+  static const auto table = [] {
+    std::unordered_map<char32_t, std::vector<ChainRule>> byLast;
+    for (auto& rule : buildChainRules()) byLast[rule.in.back()].push_back(std::move(rule));
+    return byLast;
+  }();
+  return table;
+}
+
+constexpr std::size_t CHAIN_MAX_TERMS = 96;
+constexpr int CHAIN_MAX_STEPS = 6;
+
+struct ChainTerm {
+  Text text;
+  std::uint16_t wordClass;
+  int steps;
+  int parent;                     // index of the term it came from, -1 for the query
+  const ChainRule* rule = nullptr;  // the rule that made it
+};
+
+// Every form reachable from the query by chained rules, nearest first.
+std::vector<ChainTerm> chainTerms(const Text& n) {
+  std::vector<ChainTerm> terms = {{n, ANY_CLASS, 0, -1, nullptr}};
+  const auto& byLast = chainRulesByLast();
+  for (std::size_t at = 0; at < terms.size() && terms.size() < CHAIN_MAX_TERMS; ++at) {
+    if (terms[at].steps >= CHAIN_MAX_STEPS || terms[at].text.empty()) continue;
+    const auto bucket = byLast.find(terms[at].text.back());
+    if (bucket == byLast.end()) continue;
+    for (const auto& rule : bucket->second) {
+      const ChainTerm& term = terms[at];
+      if ((rule.accepts & term.wordClass) == 0 || !endsWith(term.text, rule.in)) continue;
+      Text next = term.text.substr(0, term.text.size() - rule.in.size()) + rule.out;
+      if (next.empty() || next == n) continue;
+      const bool known = std::any_of(terms.begin(), terms.end(), [&](const ChainTerm& t) {
+        return t.text == next && (t.wordClass & rule.result) == rule.result;
+      });
+      if (known) continue;
+      const int steps = term.steps + rule.cost;
+      terms.push_back({std::move(next), rule.result, steps, static_cast<int>(at), &rule});
+      if (terms.size() >= CHAIN_MAX_TERMS) break;
+    }
+  }
+  return terms;
+}
+
+std::vector<std::pair<Text, int>> chainedCandidates(const Text& n) {
+  const std::vector<ChainTerm> terms = chainTerms(n);
+  std::vector<std::pair<Text, int>> out;
+  for (std::size_t k = 1; k < terms.size(); ++k) {
+    const bool seen = std::any_of(out.begin(), out.end(), [&](const auto& o) { return o.first == terms[k].text; });
+    if (!seen) out.emplace_back(terms[k].text, terms[k].steps);
+  }
+  return out;
+}
+
+// The first pass: every rule once over the whole text.
+std::vector<Text> ruleCandidates(const Text& n) {
   std::vector<Text> result;
   for (const auto& special : DEINFLECT_SPECIAL) {
     if (n == special.query) {
@@ -267,9 +534,44 @@ std::vector<std::string> deinflect(std::string_view text) {
       addDistinct(result, base + U"る");
     }
   }
-  std::vector<std::string> out;
-  out.reserve(result.size());
-  for (const auto& candidate : result) out.push_back(encodeUtf8(candidate));
+  return result;
+}
+
+}  // namespace
+
+Deinflection deinflectAll(std::string_view text) {
+  Deinflection out;
+  const Text n = decodeUtf8(trimWhiteSpace(text));
+  if (n.size() < 2) return out;
+  std::vector<Text> result = ruleCandidates(n);
+  out.firstChained = result.size();
+  for (auto& [candidate, steps] : chainedCandidates(n)) {
+    if (std::find(result.begin(), result.end(), candidate) != result.end()) continue;
+    result.push_back(std::move(candidate));
+    out.steps.push_back(steps);
+  }
+  out.forms.reserve(result.size());
+  for (const auto& candidate : result) out.forms.push_back(encodeUtf8(candidate));
+  return out;
+}
+
+std::vector<std::string> deinflect(std::string_view text) { return deinflectAll(text).forms; }
+
+std::vector<ChainedForm> deinflectChained(std::string_view text) {
+  std::vector<ChainedForm> out;
+  const Text n = decodeUtf8(text);
+  if (n.size() < 2) return out;
+  const std::vector<ChainTerm> terms = chainTerms(n);
+  out.reserve(terms.size() - 1);
+  for (std::size_t k = 1; k < terms.size(); ++k) {
+    ChainedForm form{encodeUtf8(terms[k].text), terms[k].steps, terms[k].wordClass, {}};
+    // Labels from the dictionary form outwards: 食べさせられた is 使役, 被动, 过去.
+    for (int at = static_cast<int>(k); at > 0; at = terms[at].parent) {
+      const char* label = terms[at].rule->label;
+      if (*label != '\0') form.labels.emplace_back(label);
+    }
+    out.push_back(std::move(form));
+  }
   return out;
 }
 

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <span>
 #include <numeric>
 
 #include "veltori/deinflect.h"
+#include "veltori/kanji_variants.h"
 #include "veltori/text.h"
 #include "veltori/utf8.h"
 
@@ -16,7 +19,7 @@ class ScoreAccumulator {
  public:
   ScoreAccumulator(const std::vector<DictionaryEntry>& entries) : entries_(entries), score_(entries.size(), 0.0) {}
 
-  void offer(EntryIndex idx, int base) {
+  void offer(EntryIndex idx, double base) {
     const double contribution = base + entries_[idx].w * WEIGHT_FACTOR;
     double& current = score_[idx];
     if (!present(idx)) {
@@ -32,6 +35,17 @@ class ScoreAccumulator {
 
   void offerAll(const std::vector<EntryIndex>& set, int base) {
     for (EntryIndex idx : set) offer(idx, base);
+  }
+
+  // From here on, the entries the fixed steps return keep their score: later matches
+  // may only add entries, so those hits keep their order among themselves.
+  void freeze() {
+    const std::vector<SearchHit> fixed = ranked();
+    frozen_.assign(seen_.size(), 0);
+    for (const SearchHit& hit : fixed) frozen_[hit.idx / 64] |= std::uint64_t{1} << (hit.idx % 64);
+  }
+  void offerNew(EntryIndex idx, double base) {
+    if (!isFrozen(idx)) offer(idx, base);
   }
 
   // Score, then weight, higher first; ties keep their order of arrival. Only the first
@@ -55,14 +69,30 @@ class ScoreAccumulator {
       return a.arrival < b.arrival;
     };
     const std::size_t keep = std::min(all.size(), RESULT_LIMIT);
-    std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(keep), all.end(), before);
     std::vector<SearchHit> hits;
     hits.reserve(keep);
-    for (std::size_t n = 0; n < keep; ++n) hits.push_back({all[n].idx, all[n].score});
+    if (frozen_.empty() || all.size() <= RESULT_LIMIT) {
+      std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(keep), all.end(), before);
+      for (std::size_t n = 0; n < keep; ++n) hits.push_back({all[n].idx, all[n].score});
+      return hits;
+    }
+    // The hits the fixed steps returned all stay; a later match joins them when it ranks
+    // within the first RESULT_LIMIT, so the list may run a few past the limit.
+    std::sort(all.begin(), all.end(), before);
+    std::size_t frozenLeft = 0;
+    for (const auto& r : all) frozenLeft += isFrozen(r.idx) ? 1 : 0;
+    for (std::size_t n = 0; n < all.size() && (n < RESULT_LIMIT || frozenLeft > 0); ++n) {
+      const bool frozen = isFrozen(all[n].idx);
+      if (frozen || n < RESULT_LIMIT) hits.push_back({all[n].idx, all[n].score});
+      if (frozen) --frozenLeft;
+    }
     return hits;
   }
 
  private:
+  bool isFrozen(EntryIndex idx) const {
+    return idx < static_cast<EntryIndex>(frozen_.size() * 64) && (frozen_[idx / 64] >> (idx % 64) & 1);
+  }
   bool present(EntryIndex idx) const {
     return idx < static_cast<EntryIndex>(seen_.size() * 64) && (seen_[idx / 64] >> (idx % 64) & 1);
   }
@@ -74,6 +104,7 @@ class ScoreAccumulator {
   const std::vector<DictionaryEntry>& entries_;
   std::vector<double> score_;
   std::vector<std::uint64_t> seen_;
+  std::vector<std::uint64_t> frozen_;
   std::vector<EntryIndex> order_;
 };
 
@@ -190,10 +221,152 @@ void scanBlobs(const BlobColumn& column, std::string_view needle, int base, Scor
   }
 }
 
+
+bool hasKana(std::string_view n) {
+  std::size_t pos = 0;
+  while (pos < n.size()) {
+    const char32_t cp = nextCodePoint(n, pos);
+    if (cp >= 0x3041 && cp <= 0x30FF) return true;
+  }
+  return false;
+}
+
+// The words of a query in Latin letters, lower-cased; a leading "to" (the verb marker)
+// dropped. Empty when the query holds anything but ASCII letters, digits, spaces and
+// light punctuation.
+std::vector<std::string> englishWords(std::string_view query) {
+  const std::string text = toLowerCase(toHalfWidth(trimWhiteSpace(query)));
+  std::vector<std::string> words;
+  std::string word;
+  bool letters = false;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x80) return {};
+    if (isAsciiAlnum(c) || c == '\'' || c == '-') {
+      word.push_back(c);
+      letters = letters || (c >= 'a' && c <= 'z');
+    } else if (c == ' ' || c == '\t' || c == '.' || c == ',' || c == '!' || c == '?' || c == '/') {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+    } else {
+      return {};
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  if (!letters) return {};
+  if (words.size() > 1 && words[0] == "to") words.erase(words.begin());
+  return words;
+}
+
+// The entries of the key equal to `probe`, without the prefix scan.
+std::span<const EntryIndex> exactIds(const KeyTable& table, std::string_view probe) {
+  const std::size_t l = lowerBound(table.keys, probe);
+  if (l < table.keys.size() && table.keys[l] == probe) return table.ids(l);
+  return {};
+}
+
+std::vector<EntryIndex> intersect(std::span<const EntryIndex> a, std::span<const EntryIndex> b) {
+  std::vector<EntryIndex> both;
+  std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
+  return both;
+}
+
+// Where `phrase` stands as whole words in `text`, or npos.
+std::size_t findWholeWords(std::string_view text, std::string_view phrase) {
+  for (std::size_t at = text.find(phrase); at != std::string_view::npos; at = text.find(phrase, at + 1)) {
+    const std::size_t end = at + phrase.size();
+    if ((at == 0 || !isWordChar(text[at - 1])) && (end >= text.size() || !isWordChar(text[end]))) return at;
+  }
+  return std::string_view::npos;
+}
+
+// Where a gloss equal to `phrase` stands among the tab-separated glosses of `own`:
+// 0 none, 1 a later gloss, 2 the first gloss of the first sense.
+int glossEquals(std::string_view own, std::string_view phrase, char separator) {
+  int found = 0;
+  std::size_t start = 0;
+  for (bool first = true;; first = false) {
+    const std::size_t end = std::min(own.find(separator, start), own.size());
+    if (own.substr(start, end - start) == phrase) return first ? 2 : 1;
+    if (end >= own.size()) return found;
+    start = end + 1;
+  }
+}
+
+struct EnglishMatches {
+  std::vector<EntryIndex> exactFirst, exact;        // a gloss equal to the phrase: first gloss, later gloss
+  std::vector<std::pair<EntryIndex, bool>> phrase;  // entries holding the phrase; whether in the first gloss
+  std::vector<EntryIndex> allWords;                 // entries holding every word, when no phrase matched
+};
+
+// Matches through the word table: the entries holding every word of the phrase, then
+// the phrase itself checked in their glosses.
+EnglishMatches englishWordMatches(const SearchIndex& index, std::string_view phrase) {
+  EnglishMatches out;
+  std::vector<std::string_view> words;
+  forEachWord(phrase, [&](std::string_view word) { words.push_back(word); });
+  if (words.empty()) return out;
+  std::vector<EntryIndex> holding;
+  for (std::size_t w = 0; w < words.size(); ++w) {
+    const auto ids = exactIds(index.englishWords, words[w]);
+    holding = w == 0 ? std::vector<EntryIndex>(ids.begin(), ids.end()) : intersect(holding, ids);
+    if (holding.empty()) return out;
+  }
+  for (EntryIndex idx : holding) {
+    const std::string_view own = index.englishBlobs.at(idx);
+    const int equal = glossEquals(own, phrase, '\t');
+    if (equal == 2) out.exactFirst.push_back(idx);
+    if (equal == 1) out.exact.push_back(idx);
+    const std::size_t at = findWholeWords(own, phrase);
+    if (at == std::string_view::npos) continue;
+    const std::size_t firstEnd = own.find('\t');
+    out.phrase.emplace_back(idx, firstEnd == std::string_view::npos || at + phrase.size() <= firstEnd);
+  }
+  if (out.phrase.empty()) out.allWords = std::move(holding);
+  return out;
+}
+
+// Every spelling of the query with its Chinese characters replaced by the kanji they
+// stand for, the query itself left out; at most `limit`.
+std::vector<std::string> mappedSpellings(std::string_view n, std::size_t limit) {
+  std::vector<std::string> spellings = {""};
+  bool changed = false;
+  std::size_t pos = 0;
+  while (pos < n.size()) {
+    const std::size_t start = pos;
+    const char32_t cp = nextCodePoint(n, pos);
+    const std::string_view self = n.substr(start, pos - start);
+    std::vector<std::string_view> options;
+    const std::string_view variants = kanjiVariants(cp);
+    for (std::size_t at = 0; at < variants.size();) {
+      const std::size_t s = at;
+      nextCodePoint(variants, at);
+      options.push_back(variants.substr(s, at - s));
+    }
+    if (options.empty()) {
+      options.push_back(self);
+    } else {
+      changed = true;
+    }
+    std::vector<std::string> next;
+    for (const auto& prefix : spellings) {
+      for (auto option : options) {
+        if (next.size() < limit) next.push_back(prefix + std::string(option));
+      }
+    }
+    spellings = std::move(next);
+  }
+  if (!changed) return {};
+  std::erase(spellings, std::string(n));
+  return spellings;
+}
+
+constexpr std::size_t MAPPED_SPELLING_LIMIT = 64;
+
 }  // namespace
 
 std::string normalizeQuery(std::string_view query) {
-  return removeWhiteSpace(toHiragana(toLowerCase(toHalfWidth(trimWhiteSpace(query)))));
+  return removeWhiteSpace(toHiragana(foldHalfWidthKana(toLowerCase(toHalfWidth(trimWhiteSpace(query))))));
 }
 
 std::vector<SearchHit> search(const DictionaryStore& store, const SearchIndex& index, std::string_view query) {
@@ -201,14 +374,42 @@ std::vector<SearchHit> search(const DictionaryStore& store, const SearchIndex& i
   if (n.empty() || store.entries.empty()) return {};
   ScoreAccumulator scores(store.entries);
 
-  if (isRomajiQuery(n)) {
-    const std::string m = foldLongVowels(n);
-    const LookupResult roma = lookupKey(index.roma, n);
-    const LookupResult loose = lookupKey(index.romaLoose, m);
-    scores.offerAll(roma.exact, 104);
-    scores.offerAll(loose.exact, 100);
-    scores.offerAll(roma.prefix, 78);
-    scores.offerAll(loose.prefix, 74);
+  // English words: exact glosses, then the phrase as whole words, then every word.
+  const std::vector<std::string> words = englishWords(query);
+  std::string phrase;
+  for (const auto& word : words) phrase += (phrase.empty() ? "" : " ") + word;
+  std::vector<std::pair<EntryIndex, bool>> wordMatches;
+  std::vector<EntryIndex> allWords;
+  std::vector<EntryIndex> englishFirst, englishExact;
+  if (phrase.size() >= 2) {
+    EnglishMatches matches = englishWordMatches(index, phrase);
+    englishFirst = std::move(matches.exactFirst);
+    englishExact = std::move(matches.exact);
+    wordMatches = std::move(matches.phrase);
+    allWords = std::move(matches.allWords);
+  }
+  const bool english = !englishExact.empty() || !wordMatches.empty() || !allWords.empty();
+  const double prefixStep = english ? SCORE_TIERS.romajiPrefixDemotion : 0;
+
+  // Romaji as typed (tyotto, ko-hi-, kōhī, shimbun) is looked up as its Hepburn spelling too.
+  std::string hepburn;
+  if (const auto kana = romajiToHiragana(n)) hepburn = toRomaji(*kana);
+
+  bool japaneseWord = false;
+  if (isRomajiQuery(n) || !hepburn.empty()) {
+    std::vector<std::string> keys;
+    if (isRomajiQuery(n)) keys.push_back(n);
+    if (!hepburn.empty() && hepburn != n) keys.push_back(hepburn);
+    for (const auto& key : keys) {
+      const std::string m = foldLongVowels(key);
+      const LookupResult roma = lookupKey(index.roma, key);
+      const LookupResult loose = lookupKey(index.romaLoose, m);
+      scores.offerAll(roma.exact, 104);
+      scores.offerAll(loose.exact, 100);
+      for (EntryIndex idx : englishFirst) scores.offer(idx, SCORE_TIERS.englishExactFirst);
+      for (EntryIndex idx : roma.prefix) scores.offer(idx, 78 - prefixStep);
+      for (EntryIndex idx : loose.prefix) scores.offer(idx, 74 - prefixStep);
+    }
   } else {
     const LookupResult form = lookupKey(index.form, n);
     const LookupResult reading = lookupKey(index.reading, n);
@@ -216,10 +417,38 @@ std::vector<SearchHit> search(const DictionaryStore& store, const SearchIndex& i
     scores.offerAll(form.prefix, 88);
     scores.offerAll(reading.exact, 112);
     scores.offerAll(reading.prefix, 84);
+    japaneseWord = !form.exact.empty() || !reading.exact.empty();
+  }
+  for (EntryIndex idx : englishFirst) scores.offer(idx, SCORE_TIERS.englishExactFirst);
+  for (EntryIndex idx : englishExact) scores.offer(idx, SCORE_TIERS.englishExact);
+  for (const auto& [idx, first] : wordMatches) {
+    scores.offer(idx, first ? SCORE_TIERS.englishWordFirst : SCORE_TIERS.englishWord);
+  }
+  for (EntryIndex idx : allWords) scores.offer(idx, SCORE_TIERS.englishAllWords);
+
+  // Chinese: a query with Chinese characters, no kana and no Japanese word of that spelling.
+  const bool chinese = hasIdeograph(n) && !japaneseWord && !hasKana(n);
+  if (chinese) {
+    // Entries whose Chinese glosses hold the query; those with a gloss equal to it.
+    const BlobColumn& zh = index.zhBlobs;
+    const NeedleFinder finder(n, zh.byteCounts);
+    const auto count = static_cast<EntryIndex>(zh.size());
+    EntryIndex entry = 0;
+    for (std::size_t from = 0; from < zh.text.size();) {
+      const std::size_t at = finder.find(zh.text, from);
+      if (at == std::string_view::npos) break;
+      while (entry < count && zh.starts[entry + 1] <= at) ++entry;
+      if (entry >= count) break;
+      const int equal = glossEquals(zh.at(entry), n, ' ');
+      if (equal > 0) scores.offer(entry, equal == 2 ? SCORE_TIERS.chineseExactFirst : SCORE_TIERS.chineseExact);
+      from = zh.starts[entry + 1];
+      ++entry;
+    }
   }
 
-  const std::vector<std::string> candidates = deinflect(n);
-  for (std::size_t p = 0; p < candidates.size(); ++p) {
+  const Deinflection deinflection = deinflectAll(n);
+  const std::vector<std::string>& candidates = deinflection.forms;
+  for (std::size_t p = 0; p < deinflection.firstChained; ++p) {
     const int b = 108 - 4 * static_cast<int>(p);
     const LookupResult form = lookupKey(index.form, candidates[p]);
     const LookupResult reading = lookupKey(index.reading, candidates[p]);
@@ -231,6 +460,25 @@ std::vector<SearchHit> search(const DictionaryStore& store, const SearchIndex& i
 
   if (hasIdeograph(n)) scanBlobs(index.zhBlobs, n, 56, scores);
   scanBlobs(index.blobs, n, 42, scores);
+  if (chinese) {
+    for (const auto& spelling : mappedSpellings(n, MAPPED_SPELLING_LIMIT)) {
+      for (EntryIndex idx : exactIds(index.form, spelling)) scores.offer(idx, SCORE_TIERS.chineseMappedForm);
+    }
+  }
+
+  if (deinflection.firstChained < candidates.size()) scores.freeze();
+  // Stacked and colloquial endings: fewer steps first, then weight; not above what the
+  // candidate's place in the list would give it, unless that falls under the floor.
+  for (std::size_t p = deinflection.firstChained; p < candidates.size(); ++p) {
+    const double byPlace = 108 - 4 * static_cast<double>(p);
+    const double bySteps =
+        SCORE_TIERS.chainedForm - SCORE_TIERS.chainedStep * (deinflection.steps[p - deinflection.firstChained] - 1);
+    const double base = std::min(std::max(byPlace, SCORE_TIERS.chainedFloor), bySteps);
+    for (EntryIndex idx : exactIds(index.form, candidates[p])) scores.offerNew(idx, base);
+    for (EntryIndex idx : exactIds(index.reading, candidates[p])) {
+      scores.offerNew(idx, base - (SCORE_TIERS.chainedForm - SCORE_TIERS.chainedReading));
+    }
+  }
   return scores.ranked();
 }
 

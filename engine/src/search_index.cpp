@@ -42,12 +42,50 @@ KeyTable buildKeyTable(KeyMap map) {
   return table;
 }
 
+bool isWordChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80;
+}
+
+std::string englishGlossKey(std::string_view gloss) {
+  // Most glosses are plain ASCII: lower-case those in place, the rest the Unicode way.
+  const bool ascii = std::all_of(gloss.begin(), gloss.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  std::string lower;
+  if (ascii) {
+    lower.assign(gloss);
+    for (char& c : lower) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+  } else {
+    lower = toLowerCase(gloss);
+  }
+  std::string out;
+  out.reserve(lower.size());
+  int depth = 0;
+  for (char c : lower) {
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (depth > 0) --depth;
+    } else if (depth == 0) {
+      const bool space = c == ' ' || c == '\t';
+      if (space && (out.empty() || out.back() == ' ')) continue;
+      out.push_back(space ? ' ' : c);
+    }
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  if (out.starts_with("to ")) out.erase(0, 3);
+  return out;
+}
+
 SearchIndex buildSearchIndex(const std::vector<DictionaryEntry>& entries) {
-  KeyMap form, reading, roma, romaLoose;
+  KeyMap form, reading, roma, romaLoose, englishWords;
   for (KeyMap* map : {&form, &reading, &roma, &romaLoose}) {
     map->pairs.reserve(entries.size() * 5 / 4);
     map->text.reserve(entries.size() * 16);
   }
+  // About eight distinct gloss words per entry.
+  englishWords.pairs.reserve(entries.size() * 9);
+  englishWords.text.reserve(entries.size() * 60);
   SearchIndex index;
   std::string& blobs = index.blobs.text;
   std::string& zh = index.zhBlobs.text;
@@ -57,8 +95,14 @@ SearchIndex buildSearchIndex(const std::vector<DictionaryEntry>& entries) {
   index.zhBlobs.starts.reserve(entries.size() + 1);
   index.blobs.starts.push_back(0);
   index.zhBlobs.starts.push_back(0);
+  std::string& en = index.englishBlobs.text;
+  en.reserve(entries.size() * 40);
+  index.englishBlobs.starts.reserve(entries.size() + 1);
+  index.englishBlobs.starts.push_back(0);
 
   std::vector<std::string> readingKeys, romaji;
+  std::vector<std::string> glossKeys;        // this entry's English gloss keys, kept while its words are viewed
+  std::vector<std::string_view> entryWords;  // words already indexed for this entry
   for (std::size_t pos = 0; pos < entries.size(); ++pos) {
     const auto& entry = entries[pos];
     const auto h = static_cast<EntryIndex>(pos);
@@ -72,6 +116,8 @@ SearchIndex buildSearchIndex(const std::vector<DictionaryEntry>& entries) {
 
     readingKeys.clear();
     romaji.clear();
+    entryWords.clear();
+    glossKeys.clear();
     for (const auto& r : entry.r) {
       readingKeys.push_back(toHiragana(r));
       romaji.push_back(toRomaji(readingKeys.back()));
@@ -102,19 +148,38 @@ SearchIndex buildSearchIndex(const std::vector<DictionaryEntry>& entries) {
         if (ci > 0) zh.push_back(' ');
         zh += sense.c[ci];
       }
+      for (std::size_t ei = 0; ei < sense.e.size(); ++ei) {
+        glossKeys.reserve(64);
+        if (glossKeys.size() == glossKeys.capacity()) entryWords.clear();  // views would dangle on growth
+        glossKeys.push_back(englishGlossKey(sense.e[ei]));
+        const std::string& key = glossKeys.back();
+        if (key.empty()) continue;
+        if (en.size() > index.englishBlobs.starts.back()) en.push_back('\t');
+        en += key;
+        forEachWord(key, [&](std::string_view word) {
+          // Each word once per entry.
+          if (std::find(entryWords.begin(), entryWords.end(), word) == entryWords.end()) {
+            entryWords.push_back(word);
+            addKey(englishWords, word, h);
+          }
+        });
+      }
     }
+    en.push_back('\n');
+    index.englishBlobs.starts.push_back(static_cast<std::uint32_t>(en.size()));
     blobs.push_back('\n');
     index.blobs.starts.push_back(static_cast<std::uint32_t>(blobs.size()));
     zh.push_back('\n');
     index.zhBlobs.starts.push_back(static_cast<std::uint32_t>(zh.size()));
   }
-  for (BlobColumn* column : {&index.blobs, &index.zhBlobs}) {
+  for (BlobColumn* column : {&index.blobs, &index.zhBlobs, &index.englishBlobs}) {
     for (char c : column->text) ++column->byteCounts[static_cast<unsigned char>(c)];
   }
   index.form = buildKeyTable(std::move(form));
   index.reading = buildKeyTable(std::move(reading));
   index.roma = buildKeyTable(std::move(roma));
   index.romaLoose = buildKeyTable(std::move(romaLoose));
+  index.englishWords = buildKeyTable(std::move(englishWords));
   return index;
 }
 

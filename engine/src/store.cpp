@@ -1,5 +1,8 @@
 #include "veltori/store.h"
 
+#include "veltori/kanji_variants.h"
+#include "veltori/utf8.h"
+
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
@@ -578,15 +581,37 @@ std::string_view entryJson(const DictionaryStore& store, EntryIndex idx) {
   return std::string_view(store.wordText).substr(span.offset, span.length);
 }
 
-std::string_view kanjiJson(const DictionaryStore& store, std::string_view character) {
+namespace {
+
+// The record of the character; for a Chinese character without one, the record of the
+// first kanji it stands for (驿 → 駅).
+const KanjiSlot* findKanji(const DictionaryStore& store, std::string_view character) {
   const auto it = store.kanjiMap.find(std::string(character));
-  if (it == store.kanjiMap.end()) return {};
-  return std::string_view(store.kanjiText).substr(it->second.span.offset, it->second.span.length);
+  if (it != store.kanjiMap.end()) return &it->second;
+  std::size_t pos = 0;
+  const char32_t cp = character.empty() ? 0 : nextCodePoint(character, pos);
+  if (pos != character.size()) return nullptr;
+  const std::string_view variants = kanjiVariants(cp);
+  for (std::size_t at = 0; at < variants.size();) {
+    const std::size_t start = at;
+    nextCodePoint(variants, at);
+    const auto found = store.kanjiMap.find(std::string(variants.substr(start, at - start)));
+    if (found != store.kanjiMap.end()) return &found->second;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string_view kanjiJson(const DictionaryStore& store, std::string_view character) {
+  const KanjiSlot* slot = findKanji(store, character);
+  if (slot == nullptr) return {};
+  return std::string_view(store.kanjiText).substr(slot->span.offset, slot->span.length);
 }
 
 const KanjiRecord* kanjiRecord(const DictionaryStore& store, std::string_view character) {
-  const auto it = store.kanjiMap.find(std::string(character));
-  return it == store.kanjiMap.end() ? nullptr : &it->second.record;
+  const KanjiSlot* slot = findKanji(store, character);
+  return slot == nullptr ? nullptr : &slot->record;
 }
 
 }  // namespace veltori

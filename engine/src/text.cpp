@@ -277,3 +277,171 @@ std::string lastChar(std::string_view text) {
 }
 
 }  // namespace veltori
+
+namespace veltori {
+namespace {
+
+// Half-width katakana U+FF61..U+FF9F to full width; ﾞ and ﾟ join the kana before them.
+constexpr char32_t HALF_WIDTH_KANA[] = {
+    U'。', U'「', U'」', U'、', U'・', U'ヲ', U'ァ', U'ィ', U'ゥ', U'ェ', U'ォ', U'ャ', U'ュ', U'ョ', U'ッ', U'ー',
+    U'ア', U'イ', U'ウ', U'エ', U'オ', U'カ', U'キ', U'ク', U'ケ', U'コ', U'サ', U'シ', U'ス', U'セ', U'ソ', U'タ',
+    U'チ', U'ツ', U'テ', U'ト', U'ナ', U'ニ', U'ヌ', U'ネ', U'ノ', U'ハ', U'ヒ', U'フ', U'ヘ', U'ホ', U'マ', U'ミ',
+    U'ム', U'メ', U'モ', U'ヤ', U'ユ', U'ヨ', U'ラ', U'リ', U'ル', U'レ', U'ロ', U'ワ', U'ン', U'゛', U'゜',
+};
+
+// Latin spellings of one kana or a kana pair: Hepburn, Kunrei and Nihon-shiki, and the
+// spellings of Japanese keyboards (xtu, la).
+struct RomajiSpelling {
+  std::string_view latin;
+  std::u32string_view kana;
+};
+constexpr RomajiSpelling ROMAJI_SPELLINGS[] = {
+    {"a", U"あ"}, {"i", U"い"}, {"u", U"う"}, {"e", U"え"}, {"o", U"お"},
+    {"ka", U"か"}, {"ki", U"き"}, {"ku", U"く"}, {"ke", U"け"}, {"ko", U"こ"},
+    {"kya", U"きゃ"}, {"kyu", U"きゅ"}, {"kyo", U"きょ"},
+    {"sa", U"さ"}, {"shi", U"し"}, {"si", U"し"}, {"su", U"す"}, {"se", U"せ"}, {"so", U"そ"},
+    {"sha", U"しゃ"}, {"shu", U"しゅ"}, {"sho", U"しょ"}, {"she", U"しぇ"},
+    {"sya", U"しゃ"}, {"syu", U"しゅ"}, {"syo", U"しょ"},
+    {"ta", U"た"}, {"chi", U"ち"}, {"ti", U"ち"}, {"tsu", U"つ"}, {"tu", U"つ"}, {"te", U"て"}, {"to", U"と"},
+    {"cha", U"ちゃ"}, {"chu", U"ちゅ"}, {"cho", U"ちょ"}, {"che", U"ちぇ"},
+    {"tya", U"ちゃ"}, {"tyu", U"ちゅ"}, {"tyo", U"ちょ"}, {"cya", U"ちゃ"}, {"cyu", U"ちゅ"}, {"cyo", U"ちょ"},
+    {"na", U"な"}, {"ni", U"に"}, {"nu", U"ぬ"}, {"ne", U"ね"}, {"no", U"の"},
+    {"nya", U"にゃ"}, {"nyu", U"にゅ"}, {"nyo", U"にょ"},
+    {"ha", U"は"}, {"hi", U"ひ"}, {"fu", U"ふ"}, {"hu", U"ふ"}, {"he", U"へ"}, {"ho", U"ほ"},
+    {"hya", U"ひゃ"}, {"hyu", U"ひゅ"}, {"hyo", U"ひょ"}, {"fa", U"ふぁ"}, {"fi", U"ふぃ"}, {"fe", U"ふぇ"}, {"fo", U"ふぉ"},
+    {"ma", U"ま"}, {"mi", U"み"}, {"mu", U"む"}, {"me", U"め"}, {"mo", U"も"},
+    {"mya", U"みゃ"}, {"myu", U"みゅ"}, {"myo", U"みょ"},
+    {"ya", U"や"}, {"yu", U"ゆ"}, {"yo", U"よ"},
+    {"ra", U"ら"}, {"ri", U"り"}, {"ru", U"る"}, {"re", U"れ"}, {"ro", U"ろ"},
+    {"rya", U"りゃ"}, {"ryu", U"りゅ"}, {"ryo", U"りょ"},
+    {"wa", U"わ"}, {"wo", U"を"}, {"wi", U"うぃ"}, {"we", U"うぇ"},
+    {"ga", U"が"}, {"gi", U"ぎ"}, {"gu", U"ぐ"}, {"ge", U"げ"}, {"go", U"ご"},
+    {"gya", U"ぎゃ"}, {"gyu", U"ぎゅ"}, {"gyo", U"ぎょ"},
+    {"za", U"ざ"}, {"ji", U"じ"}, {"zi", U"じ"}, {"zu", U"ず"}, {"ze", U"ぜ"}, {"zo", U"ぞ"},
+    {"ja", U"じゃ"}, {"ju", U"じゅ"}, {"jo", U"じょ"}, {"je", U"じぇ"},
+    {"zya", U"じゃ"}, {"zyu", U"じゅ"}, {"zyo", U"じょ"}, {"jya", U"じゃ"}, {"jyu", U"じゅ"}, {"jyo", U"じょ"},
+    {"da", U"だ"}, {"di", U"ぢ"}, {"du", U"づ"}, {"de", U"で"}, {"do", U"ど"},
+    {"dya", U"ぢゃ"}, {"dyu", U"ぢゅ"}, {"dyo", U"ぢょ"},
+    {"ba", U"ば"}, {"bi", U"び"}, {"bu", U"ぶ"}, {"be", U"べ"}, {"bo", U"ぼ"},
+    {"bya", U"びゃ"}, {"byu", U"びゅ"}, {"byo", U"びょ"},
+    {"pa", U"ぱ"}, {"pi", U"ぴ"}, {"pu", U"ぷ"}, {"pe", U"ぺ"}, {"po", U"ぽ"},
+    {"pya", U"ぴゃ"}, {"pyu", U"ぴゅ"}, {"pyo", U"ぴょ"},
+    {"va", U"ゔぁ"}, {"vi", U"ゔぃ"}, {"vu", U"ゔ"}, {"ve", U"ゔぇ"}, {"vo", U"ゔぉ"},
+    {"xa", U"ぁ"}, {"xi", U"ぃ"}, {"xu", U"ぅ"}, {"xe", U"ぇ"}, {"xo", U"ぉ"}, {"xtu", U"っ"}, {"xtsu", U"っ"},
+    {"la", U"ぁ"}, {"li", U"ぃ"}, {"lu", U"ぅ"}, {"le", U"ぇ"}, {"lo", U"ぉ"}, {"ltu", U"っ"},
+    {"xya", U"ゃ"}, {"xyu", U"ゅ"}, {"xyo", U"ょ"}, {"nn", U"ん"}, {"n'", U"ん"},
+};
+
+bool isLatinVowel(char c) { return c == 'a' || c == 'i' || c == 'u' || c == 'e' || c == 'o'; }
+
+}  // namespace
+
+std::string foldHalfWidthKana(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  std::u32string pending;  // the last full-width kana, kept until we know whether a mark follows
+  const auto flush = [&] {
+    for (char32_t c : pending) appendUtf8(out, c);
+    pending.clear();
+  };
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    const char32_t cp = nextCodePoint(text, pos);
+    if (cp >= 0xFF61 && cp <= 0xFF9F) {
+      const char32_t full = HALF_WIDTH_KANA[cp - 0xFF61];
+      if ((cp == 0xFF9E || cp == 0xFF9F) && pending.size() == 1) {
+        const char32_t base = pending[0];
+        const bool voiced = cp == 0xFF9E;
+        // カ..ト take ゛ as the next code point; ハ..ホ take ゛ as +1 and ゜ as +2; ウ becomes ヴ.
+        if (voiced && base == U'ウ') {
+          pending[0] = U'ヴ';
+          continue;
+        }
+        if (voiced && std::u32string_view(U"カキクケコサシスセソタチツテト").find(base) != std::u32string_view::npos) {
+          pending[0] = base + 1;
+          continue;
+        }
+        if (base >= U'ハ' && base <= U'ホ' && (base - U'ハ') % 3 == 0) {
+          pending[0] = base + (voiced ? 1 : 2);
+          continue;
+        }
+      }
+      flush();
+      pending.push_back(full);
+    } else {
+      flush();
+      out.append(text.substr(start, pos - start));
+    }
+  }
+  flush();
+  return out;
+}
+
+std::optional<std::string> romajiToHiragana(std::string_view latin) {
+  std::string text;
+  // Long vowels written with a macron or circumflex become doubled vowels.
+  std::size_t pos = 0;
+  while (pos < latin.size()) {
+    const std::size_t start = pos;
+    const char32_t cp = nextCodePoint(latin, pos);
+    switch (cp) {
+      case U'ā': case U'â': text += "aa"; break;
+      case U'ī': case U'î': text += "ii"; break;
+      case U'ū': case U'û': text += "uu"; break;
+      case U'ē': case U'ê': text += "ee"; break;
+      case U'ō': case U'ô': text += "oo"; break;
+      default: text.append(latin.substr(start, pos - start));
+    }
+  }
+  std::u32string kana;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const char c = text[at];
+    if (c == '-') {
+      if (kana.empty()) return std::nullopt;
+      kana.push_back(U'ー');
+      ++at;
+      continue;
+    }
+    if (c < 'a' || c > 'z') {
+      if (c != '\'') return std::nullopt;
+      ++at;
+      continue;
+    }
+    const char next = at + 1 < text.size() ? text[at + 1] : '\0';
+    // A doubled consonant (and t before ch) is the small っ.
+    if (!isLatinVowel(c) && c != 'n' && (next == c || (c == 't' && next == 'c'))) {
+      kana.push_back(U'っ');
+      ++at;
+      continue;
+    }
+    // nn before a vowel or y is ん and the n of the next kana (konnichiha).
+    if (c == 'n' && next == 'n') {
+      const char after = at + 2 < text.size() ? text[at + 2] : '\0';
+      kana.push_back(U'ん');
+      at += isLatinVowel(after) || after == 'y' ? 1 : 2;
+      continue;
+    }
+    // n before a consonant or at the end, and m before b, p and m, is ん.
+    if ((c == 'n' && next != 'y' && !isLatinVowel(next) && next != 'n' && next != '\'') ||
+        (c == 'm' && (next == 'b' || next == 'p' || next == 'm'))) {
+      kana.push_back(U'ん');
+      ++at;
+      continue;
+    }
+    const RomajiSpelling* best = nullptr;
+    for (const auto& s : ROMAJI_SPELLINGS) {
+      if (std::string_view(text).substr(at).starts_with(s.latin) && (!best || s.latin.size() > best->latin.size())) {
+        best = &s;
+      }
+    }
+    if (!best) return std::nullopt;
+    kana += best->kana;
+    at += best->latin.size();
+  }
+  if (kana.empty()) return std::nullopt;
+  return encodeUtf8(kana);
+}
+
+}  // namespace veltori

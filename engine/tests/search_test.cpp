@@ -30,13 +30,13 @@ TEST(Search, TopHitAndScore) {
       {"た べ る", 1358280, 112 + 46 * 0.08},
       {"タベル", 1358280, 112 + 46 * 0.08},
       {"食べる", 1358280, 120 + 46 * 0.08},
-      {"tokyo", 1439260, 100 + 36 * 0.08},
+      {"tokyo", 1439260, SCORE_TIERS.englishExactFirst + 36 * 0.08},  // the gloss "Tokyo"
       {"toukyou", 1439260, 104 + 36 * 0.08},
       {"たべました", 1358280, 106 + 46 * 0.08},
       {"食べました", 1358280, 108 + 46 * 0.08},
-      {"跑步", 1019170, 56 + 36 * 0.08},
-      {"delicious", 1586270, 42 + 46 * 0.08},
-      {"ŌSAKA", 1154680, 42 + 36 * 0.08},
+      {"跑步", 1019170, SCORE_TIERS.chineseExact + 36 * 0.08},  // its first gloss is 跑
+      {"delicious", 1586270, SCORE_TIERS.englishExactFirst + 46 * 0.08},
+      {"ŌSAKA", 1154680, 104 + 36 * 0.08},  // read as oosaka
       {"しずかじゃない", 1368270, 106 + 46 * 0.08},
       {"いかない", 1578850, 102 + 46 * 0.08},
   };
@@ -48,7 +48,7 @@ TEST(Search, TopHitAndScore) {
     EXPECT_EQ(hits[0].score, c.score);
   }
   EXPECT_EQ(find("taberu")[0].score, 107.68);
-  EXPECT_EQ(find("tokyo")[0].score, 102.88);
+  EXPECT_EQ(find("tokyo")[0].score, 106.88);
 }
 
 TEST(Search, EqualScoresKeepFirstArrival) {
@@ -69,10 +69,20 @@ TEST(Search, EqualScoresKeepFirstArrival) {
 }
 
 TEST(Search, QueriesThatFindNothing) {
-  for (const char* query : {"kin'en", "hot water", "", " \u3000\t", "zzzz", "\u200B"}) {
+  for (const char* query : {"", " \u3000\t", "zzzz", "\u200B"}) {
     EXPECT_TRUE(find(query).empty()) << query;
   }
   EXPECT_FALSE(find("hot").empty());
+}
+
+// Queries that are English, romaji as typed or Chinese at the same time as they look
+// like romaji or kanji.
+TEST(Search, EnglishRomajiAsTypedAndChinese) {
+  EXPECT_EQ(idAt(find("hot")[0]), idAt(find("to hot")[0]));  // "to " is no word to match
+  const auto kinen = find("kin'en");
+  ASSERT_FALSE(kinen.empty());
+  EXPECT_EQ(idAt(kinen[0]), idAt(find("kinen")[0]));  // through its Hepburn spelling kinen
+  EXPECT_EQ(idAt(find("ﾀﾍﾞﾙ")[0]), 1358280);
 }
 
 TEST(Search, ExactBeforePrefixBeforeScans) {

@@ -159,3 +159,29 @@ TEST(Utf8, Validation) {
 
 }  // namespace
 }  // namespace veltori
+
+namespace veltori {
+namespace {
+
+TEST(RomajiToHiragana, SpellingsPeopleType) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"taberu", "たべる"},   {"ko-hi-", "こーひー"}, {"kōhī", "こおひい"},   {"tôkyô", "とおきょお"},
+      {"shimbun", "しんぶん"}, {"tyotto", "ちょっと"}, {"si", "し"},           {"ti", "ち"},
+      {"tu", "つ"},           {"hu", "ふ"},           {"zi", "じ"},           {"kin'en", "きんえん"},
+      {"konnichiha", "こんにちは"}, {"matcha", "まっちゃ"}, {"sanpo", "さんぽ"}, {"nyuu", "にゅう"},
+  };
+  for (const auto& [latin, kana] : cases) EXPECT_EQ(romajiToHiragana(latin).value_or("-"), kana) << latin;
+  // English words spell no kana.
+  for (const char* word : {"eat", "book", "water", "red", "-a", "x1", ""}) EXPECT_FALSE(romajiToHiragana(word)) << word;
+}
+
+TEST(FoldHalfWidthKana, JoinsVoicedMarks) {
+  EXPECT_EQ(foldHalfWidthKana("ﾀﾍﾞﾙ"), "タベル");
+  EXPECT_EQ(foldHalfWidthKana("ﾊﾟﾝとﾃﾞｰﾀ"), "パンとデータ");
+  EXPECT_EQ(foldHalfWidthKana("ｳﾞｧ"), "ヴァ");
+  EXPECT_EQ(foldHalfWidthKana("ﾞｱ"), "゛ア");  // a mark with nothing to join stays
+  EXPECT_EQ(foldHalfWidthKana("abc"), "abc");
+}
+
+}  // namespace
+}  // namespace veltori

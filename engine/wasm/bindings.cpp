@@ -8,6 +8,7 @@
 #include "veltori/conjugate.h"
 #include "veltori/deinflect.h"
 #include "veltori/search.h"
+#include "veltori/segment.h"
 #include "veltori/store.h"
 #include "veltori/study.h"
 #include "veltori/text.h"
@@ -116,6 +117,27 @@ val conjugateWord(const std::string& word, const std::string& pos) {
   return out;
 }
 
+// Tokens as plain objects: {text, begin, end, idx (-1 for no word), alternatives, base, inflection}.
+val segmentText(const std::string& text) {
+  val out = val::array();
+  const auto tokens = segment(text);
+  for (std::size_t n = 0; n < tokens.size(); ++n) {
+    const auto& t = tokens[n];
+    val token = val::object();
+    token.set("text", t.text);
+    token.set("begin", t.begin);
+    token.set("end", t.end);
+    token.set("idx", t.idx);
+    val alternatives = val::array();
+    for (std::size_t a = 0; a < t.alternatives.size(); ++a) alternatives.set(a, t.alternatives[a]);
+    token.set("alternatives", alternatives);
+    token.set("base", t.base);
+    token.set("inflection", strings(t.inflection));
+    out.set(n, token);
+  }
+  return out;
+}
+
 val cardFacesAt(int idx, const std::string& direction) {
   if (!validIndex(idx)) return val::null();
   const auto faces = cardFaces(storeOrNull()->entries[idx], direction == "cj" ? ReviewDirection::cj : ReviewDirection::jc);
@@ -174,6 +196,7 @@ EMSCRIPTEN_BINDINGS(veltori) {
   emscripten::function("isConjugable",
                        emscripten::optional_override([](const std::string& pos) { return isConjugable(pos); }));
   emscripten::function("conjugate", &conjugateWord);
+  emscripten::function("segment", &segmentText);
   emscripten::function("cardFaces", &cardFacesAt);
   emscripten::function("buildAnkiCsv", &ankiCsvFor);
 }

@@ -62,12 +62,31 @@ check('search taberu, read the first entry', () => {
   assert.equal(engine.indexOfEntryId(1358280), hits.idx[0]);
 });
 
+check('segment splits a sentence into words', () => {
+  const tokens = engine.segment('食べちゃった。');
+  assert.deepEqual(tokens.map((t) => t.text), ['食べちゃった', '。']);
+  assert.equal(JSON.parse(engine.entryJson(tokens[0].idx)).i, 1358280);
+  assert.equal(tokens[0].base, '食べる');
+  assert.equal(tokens[0].end, 6);
+  assert.equal(tokens[1].idx, -1);
+});
+
+check('English, half-width katakana and chained endings search like the native engine', () => {
+  for (const query of ['to eat', 'ﾀﾍﾞﾙ', '食べちゃった']) {
+    const hits = engine.search(query);
+    assert.ok(hits.idx.length > 0, query);
+    assert.equal(JSON.parse(engine.entryJson(hits.idx[0])).i, 1358280, query);
+  }
+});
+
 check('text functions and deinflection', () => {
   assert.equal(engine.toHiragana('ヴァイオリン'), 'ゔぁいおりん');
   assert.equal(engine.toRomaji('まっちゃ'), 'maccha');
   assert.equal(engine.normalizeQuery(' ＴＡＢＥＲＵ '), 'taberu');
   assert.deepEqual(engine.deinflect('した'), ['する', 'しる', 'す']);
-  assert.equal(engine.conjugate('かう', 'v5u')[7].forms[0], 'かをう');
+  assert.equal(engine.conjugate('かう', 'v5u')[7].forms[0], 'かおう');
+  assert.equal(engine.conjugate('かく', 'v5k')[1].forms[0], 'かいて');
+  assert.ok(engine.deinflect('たべちゃった').includes('たべる'));
   assert.equal(engine.kanjiJson('𠮟').startsWith('{"c":"𠮟"'), true);
   assert.equal(engine.wordOfTheDay(2025, 1, 1).idx, (2025 * 372 + 31 + 1) % 30);
 });

@@ -1,12 +1,45 @@
 // Candidate dictionary forms for conjugated input, most likely first.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace veltori {
 
-std::vector<std::string> deinflect(std::string_view text);
+// The candidates of the single rule pass come first, in their fixed order; the forms
+// found by chaining rules (stacked and colloquial endings) follow from `firstChained`,
+// each with the number of rules applied (`steps`, one per chained candidate).
+struct Deinflection {
+  std::vector<std::string> forms;
+  std::size_t firstChained = 0;
+  std::vector<int> steps;
+};
+
+Deinflection deinflectAll(std::string_view text);
+
+// Word classes of a chained form, as bits of `ChainedForm::wordClass`.
+enum : unsigned {
+  CLASS_ICHIDAN = 1,
+  CLASS_GODAN = 2,
+  CLASS_SURU = 4,
+  CLASS_KURU = 8,
+  CLASS_ZURU = 16,
+  CLASS_ADJECTIVE = 32,
+  CLASS_NOUN = 128,  // noun or na-adjective before する or the copula
+};
+
+// The forms the chained rules reach from `text` (no first pass, no whitespace folding),
+// nearest first: the form, its steps, its word class and what each ending meant, from
+// the dictionary form outwards (食べさせられた → 食べる: 使役, 被动, 过去).
+struct ChainedForm {
+  std::string form;
+  int steps = 0;
+  unsigned wordClass = 0;
+  std::vector<std::string> labels;
+};
+std::vector<ChainedForm> deinflectChained(std::string_view text);
+std::vector<std::string> deinflect(std::string_view text);  // deinflectAll(text).forms
 
 }  // namespace veltori

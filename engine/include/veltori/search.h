@@ -13,6 +13,46 @@ inline constexpr std::size_t RESULT_LIMIT = 150;
 inline constexpr double WEIGHT_FACTOR = 0.08;
 inline constexpr int WOTD_POOL = 600;
 
+// Bases of the matches that come after the fixed lookups. Each adds w × WEIGHT_FACTOR
+// like every other match, so within a tier the more common entry wins.
+inline constexpr struct {
+  // A form reached by chaining deinflection rules, matched as a written form or a
+  // reading; one step (食べちゃう) ranks above two (食べちゃった), each further step
+  // costs `chainedStep`, and not above 108 − 4p, what a single-pass candidate at the
+  // same place p of the list gets, unless that is below `chainedFloor` (する for しました
+  // comes late in the list but must not sink under every prefix match).
+  double chainedForm = 96;
+  double chainedReading = 94;
+  double chainedStep = 4;
+  double chainedFloor = 90;
+
+  // English, for queries in Latin letters (read as romaji and as English at once).
+  // A gloss that is the query itself ("eat" for "to eat") in the first gloss of the
+  // first sense: level with an exact romaji match.
+  double englishExactFirst = 104;
+  // A gloss that is the query, elsewhere in the entry: between exact romaji and prefixes.
+  double englishExact = 96;
+  // The query as whole words inside a gloss ("eat" in "eat breakfast"): first gloss of
+  // the first sense, then anywhere; above romaji prefixes.
+  double englishWordFirst = 84;
+  double englishWord = 80;
+  // A query of several words whose phrase no gloss holds: entries holding every word.
+  double englishAllWords = 60;
+  // Romaji prefixes step down by this much when the query matches English words, so
+  // "dog" does not rank ドッグファイト above 犬; they stay above the text scan.
+  double romajiPrefixDemotion = 20;
+
+  // Chinese, for queries with Chinese characters, no kana and no Japanese word of
+  // that spelling. A Chinese gloss equal to the query, first gloss of the first sense,
+  // then anywhere: above prefixes of written forms (吃 → 食べる before 吃驚), below
+  // exact Japanese matches.
+  double chineseExactFirst = 92;
+  double chineseExact = 90;
+  // A written form spelled by the query's characters mapped to kanji (图书馆 → 図書館):
+  // after every gloss match (the gloss scan is 56), above the text scan (42).
+  double chineseMappedForm = 54;
+} SCORE_TIERS;
+
 struct SearchHit {
   EntryIndex idx = 0;
   double score = 0;
@@ -21,6 +61,9 @@ struct SearchHit {
 // Trim, full-width to ASCII, lower case, katakana to hiragana, all white space removed.
 std::string normalizeQuery(std::string_view query);
 
+// At most RESULT_LIMIT hits, except that hits found through chained deinflection never
+// push out a hit the fixed lookups would return: then the list runs past the limit by
+// the chained hits that rank within it.
 std::vector<SearchHit> search(const DictionaryStore& store, const SearchIndex& index, std::string_view query);
 std::vector<SearchHit> search(std::string_view query);  // over the current dictionary
 

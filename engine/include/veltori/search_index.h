@@ -52,7 +52,30 @@ struct SearchIndex {
   KeyTable romaLoose;  // the same with long vowels folded
   BlobColumn blobs;    // all searchable text, one piece per line
   BlobColumn zhBlobs;  // Chinese glosses separated by spaces
+  // English glosses lower-cased, without notes in parentheses and without a leading
+  // "to ", first gloss of the first sense first, a tab between two; and each word of
+  // them with the entries holding it.
+  BlobColumn englishBlobs;
+  KeyTable englishWords;
 };
+
+// An English gloss as matched against words: lower case, notes in parentheses removed,
+// spaces collapsed, a leading "to " dropped.
+std::string englishGlossKey(std::string_view gloss);
+
+// A character that belongs to a word: ASCII letters and digits, and every non-ASCII byte.
+bool isWordChar(char c);
+// Calls `f` with each word of `text` (runs of word characters), in order.
+template <typename F>
+void forEachWord(std::string_view text, F&& f) {
+  std::size_t start = 0;
+  for (std::size_t n = 0; n <= text.size(); ++n) {
+    if (n == text.size() || !isWordChar(text[n])) {
+      if (n > start) f(text.substr(start, n - start));
+      start = n + 1;
+    }
+  }
+}
 
 // Building a table: every (key, entry index) pair as produced; buildKeyTable sorts
 // and groups them, which gives the same table as a map kept in insertion order.

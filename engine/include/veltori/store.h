@@ -77,7 +77,8 @@ EntryIndex indexOfEntryId(const DictionaryStore& store, EntryId id);
 EntryIndex indexOfEntryId(EntryId id);  // -1 without a store or for an unknown id
 
 std::string_view entryJson(const DictionaryStore& store, EntryIndex idx);  // empty when out of range
-std::string_view kanjiJson(const DictionaryStore& store, std::string_view character);  // empty when absent
+// empty when absent; a Chinese character without a record gives the kanji it stands for (驿 → 駅)
+std::string_view kanjiJson(const DictionaryStore& store, std::string_view character);
 const KanjiRecord* kanjiRecord(const DictionaryStore& store, std::string_view character);
 
 }  // namespace veltori

@@ -23,6 +23,13 @@ std::string toHalfWidth(std::string_view text);
 std::string toRomaji(std::string_view hiragana);
 std::string foldLongVowels(std::string_view romaji);
 
+// Half-width katakana (ﾀﾍﾞﾙ) to full-width katakana (タベル), voiced marks joined.
+std::string foldHalfWidthKana(std::string_view text);
+
+// Romaji as people type it (Hepburn, Kunrei or Nihon-shiki; macrons, "-" for the long
+// vowel mark, m before b, p and m) to hiragana; none when some letters spell no kana.
+std::optional<std::string> romajiToHiragana(std::string_view latin);
+
 enum class KanaRow { a = 0, i = 1, u = 2, e = 3, o = 4 };
 inline constexpr int KANA_COLUMNS = 11;
 extern const std::array<std::u32string_view, 5> KANA_ROWS;
