@@ -11,6 +11,7 @@
 
 #include "../bridge_key.h"
 #include "../resolve_asset.h"
+#include "../storage_folder.h"
 #include "asset_stream.h"
 
 namespace veltori::host::shell {
@@ -145,6 +146,17 @@ struct ShellBuilder::Impl {
   std::string key;
   CommandHandler handler;
   TestHooks hooks;
+  std::function<bool()> gateOpen;
+  std::function<void(std::function<void()>)> whenGateOpens;
+  // Messages that arrived while the gate was shut, answered once it opens.
+  struct Held {
+    WebKitUserContentManager* content;
+    JSCValue* value;
+    WebKitScriptMessageReply* reply;
+    void* context;
+  };
+  std::vector<Held> held;
+  bool gateWatched = false;
   HostConfig config;
   GtkApplication* app = nullptr;
   WebKitWebContext* context = nullptr;
@@ -187,10 +199,31 @@ struct ShellBuilder::Impl {
     MainWindow* window;
   };
 
-  static gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+  static gboolean onScriptMessage(WebKitUserContentManager* content, JSCValue* value, WebKitScriptMessageReply* reply,
                                   gpointer data) {
     auto* ctx = static_cast<MessageContext*>(data);
     Impl* self = ctx->impl;
+    if (self->gateOpen && !self->gateOpen()) {
+      self->held.push_back({content, JSC_VALUE(g_object_ref(value)), webkit_script_message_reply_ref(reply), data});
+      if (!self->gateWatched) {
+        self->gateWatched = true;
+        self->whenGateOpens([self] {
+          // Back to the main thread, where the view lives.
+          g_main_context_invoke(nullptr, +[](gpointer data) -> gboolean {
+            auto* impl = static_cast<Impl*>(data);
+            std::vector<Held> held;
+            held.swap(impl->held);
+            for (Held& h : held) {
+              onScriptMessage(h.content, h.value, h.reply, h.context);
+              g_object_unref(h.value);
+              webkit_script_message_reply_unref(h.reply);
+            }
+            return G_SOURCE_REMOVE;
+          }, self);
+        });
+      }
+      return TRUE;
+    }
     std::string message;
     if (jsc_value_is_string(value) && isAppUri(webkit_web_view_get_uri(ctx->window->view))) {
       gchar* text = jsc_value_to_string(value);
@@ -266,6 +299,10 @@ struct ShellBuilder::Impl {
     // Page storage lives in a fixed per-user folder so it outlives the run.
     gchar* dataDir = g_build_filename(g_get_user_data_dir(), config.identifier.c_str(), nullptr);
     gchar* cacheDir = g_build_filename(g_get_user_cache_dir(), config.identifier.c_str(), nullptr);
+    // Private to the user; damaged storage is set aside, and the page is told
+    // when nothing can be saved.
+    setStorageReport(prepareStorageFolder(dataDir, std::time(nullptr)));
+    prepareStorageFolder(cacheDir, std::time(nullptr));
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
         "base-data-directory", dataDir, "base-cache-directory", cacheDir, nullptr);
     g_free(dataDir);
@@ -511,6 +548,13 @@ ShellBuilder& ShellBuilder::commandHandler(CommandHandler handler) {
 
 ShellBuilder& ShellBuilder::testHooks(TestHooks hooks) {
   impl_->hooks = std::move(hooks);
+  return *this;
+}
+
+ShellBuilder& ShellBuilder::commandGate(std::function<bool()> isOpen,
+                                       std::function<void(std::function<void()>)> whenOpen) {
+  impl_->gateOpen = std::move(isOpen);
+  impl_->whenGateOpens = std::move(whenOpen);
   return *this;
 }
 

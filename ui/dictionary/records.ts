@@ -11,6 +11,8 @@ export interface ExampleSentence {
   j: string;
   z: string;
   s: string;
+  /** The sentence in kana, where the data has it. */
+  r?: string;
 }
 
 export interface DictionaryEntry {

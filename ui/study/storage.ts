@@ -43,11 +43,24 @@ export function readStored<T>(key: string, fallback: T): T {
   return fits(value) ? (value as T) : fallback;
 }
 
+/** Window event telling the user that local data could not be saved; its detail is the text to show. */
+export const STORAGE_ERROR_EVENT = 'veltori-storage-error';
+export const STORAGE_WRITE_FAILED = '无法保存到本地：存储空间已满或不可写，本次更改关闭后会丢失';
+
+export function announceStorageProblem(message: string): void {
+  try {
+    window.dispatchEvent(new CustomEvent(STORAGE_ERROR_EVENT, { detail: message }));
+  } catch {
+    // Nobody to tell.
+  }
+}
+
 export function writeStored(key: string, value: unknown): void {
   try {
     localStorage.setItem(key, JSON.stringify(value));
   } catch {
-    // Full or unavailable storage: the in-memory value goes on alone.
+    // Full or unavailable storage: the value lives on in memory only, and the user is told.
+    announceStorageProblem(STORAGE_WRITE_FAILED);
   }
 }
 

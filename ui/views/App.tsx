@@ -1,5 +1,5 @@
 import { useEffect, useLayoutEffect, useState } from 'preact/hooks';
-import { currentStore, loadDictionary } from '../dictionary/load';
+import { currentStore } from '../dictionary/load';
 import { apiToggleFavorite } from '../account/client';
 import { FavoritesHolder, HistoryHolder, ThemeHolder } from '../study/holders';
 import { sourceNames } from './display';
@@ -10,6 +10,8 @@ import { appMeta, TTS_ERROR_EVENT } from './platform';
 import { SearchPage } from './SearchPage';
 import { SettingsPage } from './SettingsPage';
 import { useHolder } from './useHolder';
+import { useStorageNotice } from './useStorageNotice';
+import { loadThroughDictionary, useDictionaryLoad, useKanji, type LoadFn, type Progress } from './useDictionary';
 
 export type Section = 'search' | 'favs' | 'settings';
 
@@ -22,11 +24,6 @@ export const SECTIONS: readonly { value: Section; icon: string; label: string }[
 export const SPEECH_TOAST_MS = 4000;
 export const FALLBACK_VERSION = 'v1.0.2';
 
-interface Progress {
-  pct: number;
-  label: string;
-}
-
 /** The loading bar's label: the rounded percent after the step's name. */
 export function progressText({ pct, label }: Progress): string {
   return `${label} ${Math.floor(pct + 0.5)}%`;
@@ -34,11 +31,11 @@ export function progressText({ pct, label }: Progress): string {
 
 export interface AppProps {
   /** Starts the dictionary load; tests pass their own. */
-  load?: typeof loadDictionary;
+  load?: LoadFn;
   favorites?: FavoritesHolder;
 }
 
-export function App({ load = loadDictionary, favorites }: AppProps) {
+export function App({ load = loadThroughDictionary, favorites }: AppProps) {
   const [favHolder] = useState(() => favorites ?? new FavoritesHolder(apiToggleFavorite));
   const [historyHolder] = useState(() => new HistoryHolder());
   const [themeHolder] = useState(() => new ThemeHolder());
@@ -47,13 +44,14 @@ export function App({ load = loadDictionary, favorites }: AppProps) {
   const theme = useHolder(themeHolder);
 
   const [section, setSection] = useState<Section>('search');
-  const [progress, setProgress] = useState<Progress | null>({ pct: 0, label: '准备中' });
-  const [loadError, setLoadError] = useState<string | null>(null);
+  const { progress, quiet, loadError } = useDictionaryLoad(load);
   const [openIdx, setOpenIdx] = useState<number | null>(null);
   const [openKanji, setOpenKanji] = useState<string | null>(null);
+  const kanjiRecord = useKanji(openKanji);
   const [query, setQuery] = useState('');
   const [version, setVersion] = useState(FALLBACK_VERSION);
   const [speechError, setSpeechError] = useState('');
+  const [storageNotice, dismissStorageNotice] = useStorageNotice();
 
   useEffect(() => () => themeHolder.dispose(), [themeHolder]);
 
@@ -77,34 +75,10 @@ export function App({ load = loadDictionary, favorites }: AppProps) {
     appMeta().then((meta) => {
       if (live && meta) setVersion(`v${meta.version}`);
     });
-    // Chunks arrive far more often than frames: render the latest once per frame.
-    let latest: Progress | null = null;
-    let frameQueued = false;
-    load((pct, label) => {
-      latest = { pct, label };
-      if (frameQueued) return;
-      frameQueued = true;
-      requestAnimationFrame(() => {
-        frameQueued = false;
-        if (live && latest) setProgress(latest);
-      });
-    }).then(
-      () => {
-        if (!live) return;
-        latest = null;
-        setProgress(null);
-      },
-      (error: unknown) => {
-        if (!live) return;
-        latest = null;
-        setLoadError(error instanceof Error ? error.message : String(error));
-        setProgress(null);
-      },
-    );
     return () => {
       live = false;
     };
-  }, [load]);
+  }, []);
 
   useLayoutEffect(() => {
     if (!progress && !loadError) {
@@ -128,6 +102,7 @@ export function App({ load = loadDictionary, favorites }: AppProps) {
       </div>
     );
   }
+  if (progress && quiet) return <div class="load-screen" />;
   if (progress) {
     return (
       <div class="load-screen">
@@ -142,7 +117,6 @@ export function App({ load = loadDictionary, favorites }: AppProps) {
   }
 
   const store = currentStore();
-  const kanjiRecord = openKanji ? (store?.kanji(openKanji) ?? null) : null;
   let page;
   if (section === 'search') {
     page = (
@@ -214,6 +188,11 @@ export function App({ load = loadDictionary, favorites }: AppProps) {
           {speechError}
         </div>
       )}
+      {storageNotice && (
+        <div class="toast storage-notice" style={{ zIndex: 91 }} onClick={dismissStorageNotice}>
+          {storageNotice}
+        </div>
+      )}
       {openIdx !== null && (
         <EntryDetail
           idx={openIdx}
@@ -231,7 +210,7 @@ export function App({ load = loadDictionary, favorites }: AppProps) {
             </button>
             {kanjiRecord ? (
               <KanjiCard k={kanjiRecord} full />
-            ) : (
+            ) : kanjiRecord === undefined ? null : (
               <div class="empty">
                 <p>未收录汉字「{openKanji}」</p>
               </div>

@@ -1,13 +1,14 @@
 import { Fragment } from 'preact';
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { currentStore, entryAt } from '../dictionary/load';
-import { conjugate, isConjugable, toHiragana } from '../engine/engine';
+import { isConjugable, toHiragana } from '../engine/engine';
 import { GLOSS_SEP, buildCopyText, entryKanji, headword, romajiOf } from './display';
 import { EntryBadges } from './EntryBadges';
 import { KanjiCard } from './KanjiCard';
 import { POS_LABELS, TAG_LABELS, tagLabel } from './labels';
 import { copyText, speak } from './platform';
 import type { DictionaryEntry } from '../dictionary/records';
+import { useConjugation, useKanjiList } from './useDictionary';
 
 export const DETAIL_TOAST_MS = 1500;
 
@@ -19,11 +20,10 @@ export interface EntryDetailProps {
   onOpenKanji: (character: string) => void;
 }
 
-function conjugationRows(entry: DictionaryEntry) {
+function conjugationInput(entry: DictionaryEntry) {
   const pos = entry.s[0]?.p[0] ?? '';
   const base = toHiragana(entry.r[0] ?? headword(entry));
-  if (!isConjugable(pos) || !base) return [];
-  return conjugate(base, pos);
+  return { base, pos, conjugable: isConjugable(pos) && base !== '' };
 }
 
 export function EntryDetail({ idx, isFav, onToggleFav, onClose, onOpenKanji }: EntryDetailProps) {
@@ -43,11 +43,12 @@ export function EntryDetail({ idx, isFav, onToggleFav, onClose, onOpenKanji }: E
     showToast(ok ? '已复制到剪贴板' : '复制失败');
   };
 
-  const conj = useMemo(() => conjugationRows(entry), [entry]);
-  const store = currentStore();
+  const input = useMemo(() => conjugationInput(entry), [entry]);
+  const conj = useConjugation(input.base, input.pos, input.conjugable);
   const kanjiChars = useMemo(() => entryKanji(entry), [entry]);
   // Characters the kanji dictionary lacks are skipped.
-  const kanji = kanjiChars.flatMap((c) => store?.kanji(c) ?? []);
+  const kanji = useKanjiList(kanjiChars);
+  const store = currentStore();
   const fav = isFav(entry.i);
   const examples = entry.x ?? [];
 
@@ -60,7 +61,7 @@ export function EntryDetail({ idx, isFav, onToggleFav, onClose, onOpenKanji }: E
           </button>
           <span class="detail-title">词条详情</span>
           <div class="detail-actions">
-            <button class="icon-btn" title="朗读" onClick={() => speak(word)}>
+            <button class="icon-btn" title="朗读" onClick={() => speak(word, entry.r[0])}>
               🔊
             </button>
             <button class="icon-btn" title="复制" onClick={copy}>
@@ -150,7 +151,7 @@ export function EntryDetail({ idx, isFav, onToggleFav, onClose, onOpenKanji }: E
                 <div class="example" key={n}>
                   <div class="ex-jp">
                     <span class="ex-jp-text">{ex.j}</span>
-                    <button class="icon-btn small" title="朗读例句" onClick={() => speak(ex.j)}>
+                    <button class="icon-btn small" title="朗读例句" onClick={() => speak(ex.j, ex.r)}>
                       🔊
                     </button>
                   </div>

@@ -104,10 +104,12 @@ describe('FavoritesPage', () => {
     const view = page({ favs: [KAU, 999, TABERU] });
     await settle();
     click(buttonNamed(view, '导出 Anki'));
+    await settle();
     let text = await csvText(blobs[0]);
     expect(text.split('\r\n').map((line) => line.split(',')[0])).toEqual(['\uFEFF表記', '"買う"', '"食べる"']);
     fill(view.$('.search-box input') as HTMLInputElement, '吃');
     click(buttonNamed(view, '导出 Anki'));
+    await settle();
     text = await csvText(blobs[1]);
     expect(text.split('\r\n')).toHaveLength(2);
   });

@@ -1,7 +1,8 @@
 // The favorites: list with filter, review, Anki export, clearing, and the account card.
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { buildAnkiCsv } from '../engine/engine';
-import { entryAt, indexOfEntryId } from '../dictionary/load';
+import { entryAt } from '../dictionary/load';
+import { dictionary } from '../dictionary/dictionary';
+import { useFavoriteIndexes } from './useDictionary';
 import type { DictionaryEntry } from '../dictionary/records';
 import {
   ApiError,
@@ -75,10 +76,7 @@ export function FavoritesPage({ favs, onClear, onToggleFav, onOpen, onAdopt }: F
     };
   }, []);
 
-  const listed = favs
-    .map(indexOfEntryId)
-    .filter((idx) => idx >= 0)
-    .filter((idx) => matchesFilter(entryAt(idx), filter));
+  const listed = useFavoriteIndexes(favs).filter((idx) => matchesFilter(entryAt(idx), filter));
 
   if (reviewing && listed.length > 0) {
     return (
@@ -136,7 +134,7 @@ export function FavoritesPage({ favs, onClear, onToggleFav, onOpen, onAdopt }: F
             <button class="btn" onClick={() => setReviewing(true)}>
               开始复习
             </button>
-            <button class="btn ghost" title="导出 Anki CSV（含 BOM）" onClick={() => downloadCsv(buildAnkiCsv(listed))}>
+            <button class="btn ghost" title="导出 Anki CSV（含 BOM）" onClick={() => dictionary().ankiCsv(listed).then(downloadCsv, () => undefined)}>
               导出 Anki
             </button>
             <button class="btn ghost danger" onClick={onClear}>

@@ -33,7 +33,7 @@ export function ResultRow({ idx, onOpen, isFav, onToggleFav }: Props) {
         title="朗读"
         onClick={(e) => {
           e.stopPropagation();
-          speak(word);
+          speak(word, reading);
         }}
       >
         🔊

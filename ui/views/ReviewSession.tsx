@@ -3,7 +3,8 @@ import { useMemo, useState } from 'preact/hooks';
 import type { CSSProperties } from 'preact';
 import type { DictionaryEntry } from '../dictionary/records';
 import { indexOfEntryId } from '../dictionary/load';
-import { cardFaces, type ReviewDirection } from '../study/cards';
+import { useCardFaces } from './useDictionary';
+import type { ReviewDirection } from '../study/cards';
 import { cardStatusLabel, gradeCard, reviewQueue, type ReviewGrade } from '../study/srs';
 
 // Lengths carry their unit: Preact does not add px to numbers.
@@ -87,6 +88,7 @@ export function ReviewSession({ entries, onExit }: ReviewSessionProps) {
 
   const currentId = position < queue.length ? queue[position] : undefined;
   const current = currentId === undefined ? undefined : entries.find((e) => e.i === currentId);
+  const faces = useCardFaces(current ? indexOfEntryId(current.i) : -1, direction);
 
   if (!current || currentId === undefined) {
     return (
@@ -101,7 +103,6 @@ export function ReviewSession({ entries, onExit }: ReviewSessionProps) {
     );
   }
 
-  const faces = cardFaces(indexOfEntryId(current.i), direction);
   const status = cardStatusLabel(current.i);
   const grade = (g: ReviewGrade) => {
     gradeCard(current.i, g);

@@ -1,11 +1,11 @@
 import { Fragment } from 'preact';
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { currentStore, entryAt } from '../dictionary/load';
-import { search, wordOfTheDay } from '../engine/engine';
+import { entryAt } from '../dictionary/load';
 import { trimSpace } from '../study/holders';
 import { headword, primaryGloss, romajiOf } from './display';
 import { KanjiCard } from './KanjiCard';
 import { ResultRow } from './ResultRow';
+import { useKanji, useSearch, useWordOfTheDay } from './useDictionary';
 
 export const DEBOUNCE_MS = 120;
 
@@ -22,9 +22,9 @@ export interface SearchPageProps {
 
 function WordOfTheDayCard({ onOpen }: { onOpen: (idx: number) => void }) {
   // One pick per showing of the home block.
-  const [pick] = useState(() => wordOfTheDay());
+  const pick = useWordOfTheDay();
   if (!pick) return null;
-  const entry = entryAt(pick.idx);
+  const entry = pick.entry;
   const reading = entry.r[0];
   return (
     <div class="wotd" onClick={() => onOpen(pick.idx)}>
@@ -54,12 +54,9 @@ export function SearchPage(props: SearchPageProps) {
   }, [query, debounced]);
 
   const trimmed = trimSpace(debounced);
-  const results = useMemo(() => (trimmed ? search(debounced) : []), [debounced, trimmed]);
-  const hint = useMemo(() => {
-    // One UTF-16 unit: characters beyond U+FFFF never get a card.
-    if (trimmed.length !== 1) return null;
-    return currentStore()?.kanji(trimmed) ?? null;
-  }, [trimmed]);
+  const results = useSearch(debounced);
+  // One UTF-16 unit: characters beyond U+FFFF never get a card.
+  const hint = useKanji(trimmed.length === 1 ? trimmed : null) ?? null;
 
   const favSet = useMemo(() => new Set(favs), [favs]);
   const blank = trimSpace(query) === '';

@@ -122,3 +122,41 @@ describe('clipboard and host', () => {
     expect(await appMeta()).toBeNull();
   });
 });
+
+describe('speak inside the desktop host', () => {
+  const invoke = vi.fn();
+  beforeEach(() => {
+    invoke.mockReset();
+    window.__VELTORI__ = { invoke };
+  });
+
+  it.each([
+    ['a word, by its reading', '食べる', 'たべる', 'たべる'],
+    ['a sentence without a reading, as written', 'とても寒い。', undefined, 'とても寒い。'],
+  ])('without a Japanese voice the host reads %s', async (_, text, kana, sent) => {
+    const speech = fakeSpeech([{ lang: 'en-US', name: 'English' }]);
+    invoke.mockResolvedValue(true);
+    const { speak } = await platform();
+    speak(text, kana);
+    expect(invoke).toHaveBeenCalledWith('speak', { text: sent });
+    expect(speech.spoken).toHaveLength(0);
+  });
+
+  it('uses a Japanese voice of the web view when there is one', async () => {
+    const speech = fakeSpeech([{ lang: 'ja-JP', name: 'Kyoko' }]);
+    const { speak } = await platform();
+    speak('食べる', 'たべる');
+    expect(invoke).not.toHaveBeenCalled();
+    expect(speech.spoken[0].text).toBe('食べる');
+  });
+
+  it('shows the speech error when the host cannot speak', async () => {
+    fakeSpeech([]);
+    invoke.mockRejectedValue(new Error('espeak-ng is not installed'));
+    const { speak } = await platform();
+    speak('食べる', 'たべる');
+    await vi.waitFor(() => expect(announced).toHaveLength(1));
+    expect(announced[0]).toMatch(/^朗读失败/);
+  });
+});
+

@@ -49,8 +49,21 @@ export function jaVoice(): SpeechSynthesisVoice | null {
   return voice;
 }
 
-export function speak(text: string): void {
+const NO_JA_VOICE = '朗读失败：未检测到日语语音（Windows：设置→时间和语言→添加日本语并勾选语音）';
+
+/**
+ * Reads Japanese text aloud. `kana`, the text's reading, is what the desktop
+ * host's own speech reads when the web view has no Japanese voice (it cannot
+ * read kanji).
+ */
+export function speak(text: string, kana?: string): void {
   const speech = synth();
+  const host = typeof window !== 'undefined' ? window.__VELTORI__ : undefined;
+  if (host && text && !jaVoice()) {
+    speech?.cancel();
+    host.invoke('speak', { text: kana || text }).catch(() => announce(NO_JA_VOICE));
+    return;
+  }
   if (!speech || !text) {
     announce('当前浏览器不支持语音朗读');
     return;
@@ -63,7 +76,7 @@ export function speak(text: string): void {
     if (voice) utterance.voice = voice;
     utterance.lang = 'ja-JP';
     utterance.rate = 0.9;
-    utterance.onerror = () => announce('朗读失败：未检测到日语语音（Windows：设置→时间和语言→添加日本语并勾选语音）');
+    utterance.onerror = () => announce(NO_JA_VOICE);
     speech.speak(utterance);
   } catch (error) {
     announce('朗读失败');
