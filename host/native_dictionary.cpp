@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <future>
+#include <time.h>
 #include <variant>
 
 #include "asset_archive.h"
@@ -213,6 +214,9 @@ void NativeDictionary::finish(std::shared_ptr<const LoadedDictionary> loaded, st
     loaded_ = std::move(loaded);
     error_ = std::move(error);
     finished_ = true;
+    timespec ts{};
+    clock_gettime(CLOCK_BOOTTIME, &ts);
+    endedAt_ = static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
     waiting.swap(waiting_);
   }
   for (auto& callback : waiting) callback();
@@ -221,6 +225,11 @@ void NativeDictionary::finish(std::shared_ptr<const LoadedDictionary> loaded, st
 bool NativeDictionary::finished() const {
   std::lock_guard lock(mutex_);
   return finished_;
+}
+
+double NativeDictionary::endedAt() const {
+  std::lock_guard lock(mutex_);
+  return endedAt_;
 }
 
 void NativeDictionary::whenFinished(std::function<void()> done) {

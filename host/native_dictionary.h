@@ -36,6 +36,8 @@ class NativeDictionary {
 
   // True once the load has ended, in success or failure.
   bool finished() const;
+  // When it ended, in seconds of CLOCK_BOOTTIME (0 while it runs): for start-up figures.
+  double endedAt() const;
   // Runs `done` once the load has ended: at once when it already has, else on
   // the worker thread as it ends.
   void whenFinished(std::function<void()> done);
@@ -49,6 +51,7 @@ class NativeDictionary {
 
   mutable std::mutex mutex_;
   bool finished_ = false;
+  double endedAt_ = 0;
   std::shared_ptr<const LoadedDictionary> loaded_;
   std::string error_;
   std::vector<std::function<void()>> waiting_;

@@ -61,12 +61,21 @@ void fatal(std::string_view message, std::string_view detail) {
   std::abort();
 }
 
+namespace {
+NativeDictionary& dictionaryOfThisRun() {
+  static NativeDictionary dictionary;
+  return dictionary;
+}
+}  // namespace
+
+double nativeLoadEndedAt() { return dictionaryOfThisRun().endedAt(); }
+
 void startHostWithHooks(shell::TestHooks hooks) {
   // What this process and the web view's processes write is the user's alone.
   ::umask(077);
   // The engine loads while the window and the page start; it lives as long
   // as the process.
-  static NativeDictionary dictionary;
+  static NativeDictionary& dictionary = dictionaryOfThisRun();
   dictionary.start(embeddedArchive());
   std::optional<shell::ShellBuilder> builder;
   try {
