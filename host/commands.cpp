@@ -68,8 +68,13 @@ std::string appMetaJson() {
   return std::string(buffer.GetString(), buffer.GetSize());
 }
 
-std::optional<CommandReply> handleCommand(std::string_view name, std::string_view /*argsJson*/) {
-  if (name == "storage_status") return CommandReply::value(storageStatusJson(storageReport()));
+std::optional<CommandReply> handleCommand(std::string_view name, std::string_view argsJson) {
+  if (name == "storage_status") {
+    rapidjson::Document args;
+    args.Parse(argsJson.data(), argsJson.size());
+    const bool probe = !args.HasParseError() && args.IsObject() && args.HasMember("probe") && args["probe"].IsTrue();
+    return CommandReply::value(storageStatusJson(probe ? recheckStorage() : storageReport()));
+  }
   if (name != "app_meta") return std::nullopt;
   return CommandReply::value(appMetaJson());
 }

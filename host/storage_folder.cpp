@@ -69,6 +69,7 @@ StorageReport current;
 
 StorageReport prepareStorageFolder(const std::string& folder, std::time_t now) {
   StorageReport report;
+  report.folder = folder;
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec || !fs::is_directory(folder)) {
@@ -110,6 +111,22 @@ StorageReport prepareStorageFolder(const std::string& folder, std::time_t now) {
 
 void setStorageReport(StorageReport report) { current = std::move(report); }
 const StorageReport& storageReport() { return current; }
+
+const StorageReport& recheckStorage() {
+  if (current.folder.empty()) return current;
+  std::error_code ec;
+  if (!fs::is_directory(current.folder, ec)) {
+    current.writable = false;
+    current.problem = current.folder + ": not a folder";
+  } else if (std::string problem = probeWrite(current.folder); !problem.empty()) {
+    current.writable = false;
+    current.problem = current.folder + ": " + problem;
+  } else {
+    current.writable = true;
+    current.problem.clear();
+  }
+  return current;
+}
 
 std::string storageStatusJson(const StorageReport& report) {
   rapidjson::StringBuffer buffer;

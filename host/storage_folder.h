@@ -9,6 +9,7 @@
 namespace veltori::host {
 
 struct StorageReport {
+  std::string folder;
   bool writable = true;
   std::string problem;                 // why nothing can be saved; empty when fine
   std::vector<std::string> setAside;   // damaged database files, renamed
@@ -23,6 +24,8 @@ StorageReport prepareStorageFolder(const std::string& folder, std::time_t now);
 // The report of this run's start-up, for the page.
 void setStorageReport(StorageReport report);
 const StorageReport& storageReport();
+// Probes the folder again (a disk that filled up since start), updating the report.
+const StorageReport& recheckStorage();
 std::string storageStatusJson(const StorageReport& report);
 
 }  // namespace veltori::host

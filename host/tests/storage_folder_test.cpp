@@ -75,6 +75,18 @@ TEST_F(StorageFolder, ADamagedDatabaseIsSetAsideWithItsDateAndAHealthyOneKept) {
   EXPECT_EQ(text.rfind("this is not a database", 0), 0u);
 }
 
+TEST_F(StorageFolder, ARecheckNoticesTheFolderGoneAndBack) {
+  setStorageReport(prepareStorageFolder((root / "app").string(), kNoon));
+  EXPECT_TRUE(recheckStorage().writable);
+  fs::remove_all(root / "app");
+  std::ofstream(root / "app") << "a file where the folder was";
+  EXPECT_FALSE(recheckStorage().writable);
+  fs::remove(root / "app");
+  fs::create_directories(root / "app");
+  EXPECT_TRUE(recheckStorage().writable);
+  setStorageReport({});
+}
+
 TEST_F(StorageFolder, AFolderThatCannotBeMadeIsReported) {
   std::ofstream(root / "file") << "x";
   StorageReport report = prepareStorageFolder((root / "file" / "app").string(), kNoon);

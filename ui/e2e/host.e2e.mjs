@@ -2,7 +2,7 @@
 // the UI as users get it, in WebKitGTK. Skipped when no automation build exists.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -329,7 +329,16 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
             all.push(performance.now() - start);
           }
         all.sort((a, b) => a - b);
-        return { median: all[all.length >> 1], p90: all[Math.floor(all.length * 0.9)], max: all[all.length - 1] };
+        // The page's clock is coarse (1 ms): per query, the mean of 20 calls in a row as well.
+        const means = [];
+        for (const query of q) {
+          const start = performance.now();
+          for (let n = 0; n < 20; n++) await window.__VELTORI__.invoke('dict_search', { query });
+          means.push((performance.now() - start) / 20);
+        }
+        means.sort((a, b) => a - b);
+        return { median: all[all.length >> 1], p90: all[Math.floor(all.length * 0.9)], max: all[all.length - 1],
+                 medianOfMeans: Math.round(means[means.length >> 1] * 100) / 100, slowestMean: Math.round(means[means.length - 1] * 100) / 100 };
       })().then(done, (e) => done({ error: String(e) }));`);
     // A measurement, not a check: the machine's load decides the figure.
     console.log(`host search round trip ms (bridge, hits with entries): ${JSON.stringify(times)}`);
@@ -368,5 +377,26 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
     }
     assert.ok(measure(sentence).seconds > measure(word).seconds, 'the sentence is longer than the word');
     await run("document.querySelector('.detail-topbar [title=\"返回\"]').click()");
+  });
+
+  it('tells the user when its storage folder can no longer be written', async () => {
+    const folder = join(home, 'data', 'com.kelvani.tavro');
+    assert.equal(statSync(folder).mode & 0o777, 0o700);
+    await run('location.reload()');
+    await until('the frame again', () => run("return !!document.querySelector('.app')"), 60000);
+    renameSync(folder, `${folder}.moved`);
+    writeFileSync(folder, 'not a folder');
+    try {
+      // Any change that is stored: a search opened puts its text in the history.
+      const input = await find('.search-box input');
+      await call('POST', s(`/element/${input}/value`), { text: 'neko' });
+      await until('a result', () => text('.result-row .rr-form'));
+      await run("document.querySelector('.result-row .star').click()");
+      const notice = await until('the storage notice', () => text('.storage-notice'));
+      assert.match(notice, /^无法保存到本地/);
+    } finally {
+      rmSync(folder, { force: true });
+      renameSync(`${folder}.moved`, folder);
+    }
   });
 });

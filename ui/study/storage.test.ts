@@ -71,6 +71,27 @@ describe('writeStored', () => {
   });
 });
 
+describe('writeStored inside the desktop host', () => {
+  afterEach(() => {
+    delete (window as { __VELTORI__?: unknown }).__VELTORI__;
+  });
+
+  it('asks the host to check its folder after a write, at most once in a while, and tells a failure', async () => {
+    const invoke = vi.fn().mockResolvedValue({ writable: false, problem: '/data: No space left on device', setAside: [] });
+    (window as { __VELTORI__?: unknown }).__VELTORI__ = { invoke };
+    const told: string[] = [];
+    const listener = (e: Event) => told.push((e as CustomEvent).detail);
+    window.addEventListener(STORAGE_ERROR_EVENT, listener);
+    writeStored(FAVS_KEY, [1]);
+    writeStored(FAVS_KEY, [1, 2]);
+    await vi.waitFor(() => expect(told).toHaveLength(1));
+    window.removeEventListener(STORAGE_ERROR_EVENT, listener);
+    expect(invoke).toHaveBeenCalledTimes(1);
+    expect(invoke).toHaveBeenCalledWith('storage_status', { probe: true });
+    expect(told[0]).toBe(`${STORAGE_WRITE_FAILED}（/data: No space left on device）`);
+  });
+});
+
 describe('deviceId', () => {
   it('is created once, in its URL-safe form, and kept', () => {
     const id = deviceId();

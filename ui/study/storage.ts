@@ -55,13 +55,35 @@ export function announceStorageProblem(message: string): void {
   }
 }
 
+/** How often, at most, a write inside the desktop host asks it to check the storage folder. */
+export const HOST_CHECK_MS = 10000;
+let lastHostCheck = -Infinity;
+
+// The desktop host's web view keeps writes it cannot save in memory without
+// telling the page, so after a write the host probes its storage folder.
+function checkHostStorage(): void {
+  const host = (window as { __VELTORI__?: { invoke(c: string, a?: unknown): Promise<unknown> } }).__VELTORI__;
+  const now = Date.now();
+  if (!host || now - lastHostCheck < HOST_CHECK_MS) return;
+  lastHostCheck = now;
+  host.invoke('storage_status', { probe: true }).then(
+    (status) => {
+      const { writable, problem } = status as { writable: boolean; problem: string };
+      if (!writable) announceStorageProblem(`${STORAGE_WRITE_FAILED}（${problem}）`);
+    },
+    () => undefined,
+  );
+}
+
 export function writeStored(key: string, value: unknown): void {
   try {
     localStorage.setItem(key, JSON.stringify(value));
   } catch {
     // Full or unavailable storage: the value lives on in memory only, and the user is told.
     announceStorageProblem(STORAGE_WRITE_FAILED);
+    return;
   }
+  checkHostStorage();
 }
 
 /** The device id, created and stored on first use; a failure to store it is the caller's. */
