@@ -200,6 +200,8 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
   });
 
   it('answers every query the same through the native engine and the WebAssembly engine', async () => {
+    // Thousands of round trips: more than the driver's default 30 s on a busy machine.
+    await call('POST', s('/timeouts'), { script: 600000 });
     const report = await runAsync(`const done = arguments[arguments.length - 1];
       (async () => {
         ${PAGE_WASM_ENGINE}
@@ -391,9 +393,13 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
       const input = await find('.search-box input');
       await call('POST', s(`/element/${input}/value`), { text: 'neko' });
       await until('a result', () => text('.result-row .rr-form'));
+      const starred = await text('.result-row .rr-form');
       await run("document.querySelector('.result-row .star').click()");
       const notice = await until('the storage notice', () => text('.storage-notice'));
       assert.match(notice, /^无法保存到本地/);
+      // The favorite itself is listed from the native engine's records.
+      await run("document.querySelectorAll('.side-item')[1].click()");
+      assert.equal(await until('the favorite', () => text('.result-row .rr-form')), starred);
     } finally {
       rmSync(folder, { force: true });
       renameSync(`${folder}.moved`, folder);
