@@ -23,22 +23,37 @@ bool isDatabaseName(const fs::path& path) {
   return ext == ".sqlite3" || ext == ".sqlite" || ext == ".db" || ext == ".localstorage";
 }
 
-// A database SQLite cannot read, or whose own check fails.
+// Damaged means SQLite says so: the file is not a database, or is corrupt, or
+// its own check fails. A file that is merely busy or unreadable is left alone.
 bool isDamaged(const fs::path& path) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+  // Read-only: nothing here may change or remove a file, not even a journal beside it.
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  const auto damagedCode = [](int code) {
+    code &= 0xff;
+    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+  };
+  if (rc != SQLITE_OK) {
     sqlite3_close(db);
-    return true;
+    return damagedCode(rc);
   }
-  bool ok = false;
+  bool damaged = false;
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
-    const unsigned char* text = sqlite3_column_text(stmt, 0);
-    ok = text && std::strcmp(reinterpret_cast<const char*>(text), "ok") == 0;
+  rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) {
+    damaged = damagedCode(rc);
+  } else {
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(stmt, 0);
+      damaged = !text || std::strcmp(reinterpret_cast<const char*>(text), "ok") != 0;
+    } else {
+      damaged = damagedCode(rc);
+    }
   }
   sqlite3_finalize(stmt);
   sqlite3_close(db);
-  return !ok;
+  return damaged;
 }
 
 std::string stamp(std::time_t now) {

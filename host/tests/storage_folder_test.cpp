@@ -60,10 +60,22 @@ TEST_F(StorageFolder, AMissingFolderIsCreatedPrivate) {
 TEST_F(StorageFolder, ADamagedDatabaseIsSetAsideWithItsDateAndAHealthyOneKept) {
   fs::create_directories(root / "ls");
   makeDatabase(root / "ls" / "good.sqlite3");
+  // A database in WAL mode with its journal beside it, as the web view leaves it.
+  makeDatabase(root / "ls" / "wal.sqlite3");
+  {
+    sqlite3* db = nullptr;
+    sqlite3_open((root / "ls" / "wal.sqlite3").c_str(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; INSERT INTO t VALUES('c','d');", nullptr, nullptr, nullptr);
+    fs::copy_file(root / "ls" / "wal.sqlite3-wal", root / "wal-copy");
+    sqlite3_close(db);
+    fs::copy_file(root / "wal-copy", root / "ls" / "wal.sqlite3-wal");
+    fs::remove(root / "wal-copy");
+  }
   std::ofstream(root / "ls" / "bad.sqlite3") << "this is not a database, just text long enough to be read";
   std::ofstream(root / "ls" / "bad.sqlite3-wal") << "journal";
   StorageReport report = prepareStorageFolder(root.string(), kNoon);
   EXPECT_TRUE(fs::exists(root / "ls" / "good.sqlite3"));
+  EXPECT_TRUE(fs::exists(root / "ls" / "wal.sqlite3"));
   EXPECT_FALSE(fs::exists(root / "ls" / "bad.sqlite3"));
   ASSERT_EQ(report.setAside.size(), 1u);
   EXPECT_NE(report.setAside[0].find("bad.sqlite3.corrupt-20251216-"), std::string::npos) << report.setAside[0];
