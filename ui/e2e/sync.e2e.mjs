@@ -153,7 +153,7 @@ describe('review and export', () => {
     const bytes = readFileSync(await download.path());
     assert.deepEqual([...bytes.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
     const lines = bytes.subarray(3).toString('utf8').split('\r\n');
-    assert.equal(lines[0], '表記,読み,罗马字,意味,例句');
+    assert.equal(lines[0], '表记,读音,罗马字,释义,例句');
     assert.equal(lines.length, 4);
     assert.ok(!bytes.toString('utf8').endsWith('\r\n'));
     for (const line of lines.slice(1)) assert.match(line, /^"[^"]*(""[^"]*)*","/);

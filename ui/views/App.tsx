@@ -5,7 +5,7 @@ import { FavoritesHolder, HistoryHolder, ThemeHolder } from '../study/holders';
 import { sourceNames } from './display';
 import { EntryDetail } from './EntryDetail';
 import { FavoritesPage } from './FavoritesPage';
-import { KanjiCard } from './KanjiCard';
+import { KanjiOverlay } from './KanjiOverlay';
 import { appMeta, TTS_ERROR_EVENT } from './platform';
 import { SearchPage } from './SearchPage';
 import { SettingsPage } from './SettingsPage';
@@ -50,6 +50,7 @@ export function App({ load = loadDictionary, favorites }: AppProps) {
   const [progress, setProgress] = useState<Progress | null>({ pct: 0, label: '准备中' });
   const [loadError, setLoadError] = useState<string | null>(null);
   const [openIdx, setOpenIdx] = useState<number | null>(null);
+  const [openQuery, setOpenQuery] = useState('');
   const [openKanji, setOpenKanji] = useState<string | null>(null);
   const [query, setQuery] = useState('');
   const [version, setVersion] = useState(FALLBACK_VERSION);
@@ -116,7 +117,10 @@ export function App({ load = loadDictionary, favorites }: AppProps) {
 
   const openEntry = (idx: number, text: string) => {
     historyHolder.push(text);
-    if (idx >= 0) setOpenIdx(idx);
+    if (idx >= 0) {
+      setOpenQuery(text);
+      setOpenIdx(idx);
+    }
   };
 
   if (loadError !== null) {
@@ -142,7 +146,6 @@ export function App({ load = loadDictionary, favorites }: AppProps) {
   }
 
   const store = currentStore();
-  const kanjiRecord = openKanji ? (store?.kanji(openKanji) ?? null) : null;
   let page;
   if (section === 'search') {
     page = (
@@ -210,35 +213,21 @@ export function App({ load = loadDictionary, favorites }: AppProps) {
         ))}
       </nav>
       {speechError && (
-        <div class="toast" style={{ zIndex: 90 }}>
+        <div class="toast" role="alert" style={{ zIndex: 90 }}>
           {speechError}
         </div>
       )}
       {openIdx !== null && (
         <EntryDetail
           idx={openIdx}
+          query={openQuery}
           isFav={(id) => fav.isFav(id)}
           onToggleFav={(id) => favHolder.toggle(id)}
           onClose={() => setOpenIdx(null)}
           onOpenKanji={setOpenKanji}
         />
       )}
-      {openKanji !== null && (
-        <div class="overlay" onClick={() => setOpenKanji(null)}>
-          <div class="overlay-card" onClick={(e) => e.stopPropagation()}>
-            <button class="icon-btn overlay-close" onClick={() => setOpenKanji(null)}>
-              ✕
-            </button>
-            {kanjiRecord ? (
-              <KanjiCard k={kanjiRecord} full />
-            ) : (
-              <div class="empty">
-                <p>未收录汉字「{openKanji}」</p>
-              </div>
-            )}
-          </div>
-        </div>
-      )}
+      {openKanji !== null && <KanjiOverlay character={openKanji} onClose={() => setOpenKanji(null)} />}
     </div>
   );
 }

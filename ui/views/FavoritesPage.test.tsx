@@ -105,7 +105,7 @@ describe('FavoritesPage', () => {
     await settle();
     click(buttonNamed(view, '导出 Anki'));
     let text = await csvText(blobs[0]);
-    expect(text.split('\r\n').map((line) => line.split(',')[0])).toEqual(['\uFEFF表記', '"買う"', '"食べる"']);
+    expect(text.split('\r\n').map((line) => line.split(',')[0])).toEqual(['\uFEFF表记', '"買う"', '"食べる"']);
     fill(view.$('.search-box input') as HTMLInputElement, '吃');
     click(buttonNamed(view, '导出 Anki'));
     text = await csvText(blobs[1]);
