@@ -36,6 +36,10 @@ constexpr Grant kGrants[] = {
     {"window", "is_maximizable"}, {"window", "is_minimizable"}, {"window", "is_closable"},
     {"window", "is_visible"}, {"window", "is_enabled"}, {"window", "is_always_on_top"},
     {"window", "activity_name"}, {"window", "scene_identifier"}, {"window", "internal_toggle_maximize"},
+    // the light or dark look of the menu bar and dialogs, after the page's choice
+    {"window", "set_theme"},
+    // dialogs: a file the page hands over, saved where the user picks
+    {"dialog", "save_text"},
     // web views
     {"webview", "get_all_webviews"}, {"webview", "webview_position"}, {"webview", "webview_size"},
     {"webview", "internal_toggle_devtools"},

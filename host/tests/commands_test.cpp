@@ -52,7 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
         PermissionCase{"webview", "internal_toggle_devtools", true}, PermissionCase{"path", "join", true},
         PermissionCase{"image", "from_bytes", true}, PermissionCase{"resources", "close", true},
         PermissionCase{"menu", "popup", true}, PermissionCase{"menu", "set_as_app_menu", true},
-        PermissionCase{"tray", "set_tooltip", true},
+        PermissionCase{"tray", "set_tooltip", true}, PermissionCase{"dialog", "save_text", true},
+        PermissionCase{"window", "set_theme", true}, PermissionCase{"dialog", "open", false},
+        PermissionCase{"dialog", "save", false},
         // Anything that changes a window, and anything outside the groups.
         PermissionCase{"window", "set_title", false}, PermissionCase{"window", "set_size", false},
         PermissionCase{"window", "close", false}, PermissionCase{"window", "destroy", false},

@@ -177,9 +177,9 @@ describe('settings and layout', () => {
     const rows = await page.locator('.card .row').allTextContents();
     assert.ok(rows.some((r) => /^词条数量[\d,]+ 条$/.test(r)), rows.join('|'));
     assert.equal(await page.isVisible('text=运行环境'), false);
-    const src = await page.locator('.about-p b').allTextContents();
-    assert.match(src[0], /JMdict/);
-    assert.match(src[1], /KANJIDIC2/);
+    const about = await page.locator('.about-p').allTextContents();
+    assert.match(about[1], /^词条数据来自 JMdict.+；汉字数据来自 KANJIDIC2/);
+    assert.equal(await page.locator('.about-p b, .about-p strong').count(), 0, 'no part of the credits is bold');
     await ctx.close();
   });
 });

@@ -10,6 +10,7 @@ import { appMeta, TTS_ERROR_EVENT } from './platform';
 import { SearchPage } from './SearchPage';
 import { SettingsPage } from './SettingsPage';
 import { useHolder } from './useHolder';
+import { useHostTheme } from './useHostTheme';
 
 export type Section = 'search' | 'favs' | 'settings';
 
@@ -57,6 +58,7 @@ export function App({ load = loadDictionary, favorites }: AppProps) {
   const [speechError, setSpeechError] = useState('');
 
   useEffect(() => () => themeHolder.dispose(), [themeHolder]);
+  useHostTheme(theme.theme);
 
   useEffect(() => {
     const timers: number[] = [];
@@ -177,6 +179,8 @@ export function App({ load = loadDictionary, favorites }: AppProps) {
         favCount={fav.favs.length}
         onClearHistory={() => historyHolder.clear()}
         onClearFavs={() => favHolder.clear()}
+        onRestoreFavs={(ids) => favHolder.adopt(ids)}
+        favs={fav.favs}
         theme={theme.theme}
         setTheme={(choice) => themeHolder.setTheme(choice)}
       />

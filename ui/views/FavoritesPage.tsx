@@ -5,6 +5,7 @@ import { entryAt, indexOfEntryId } from '../dictionary/load';
 import type { DictionaryEntry } from '../dictionary/records';
 import {
   ApiError,
+  accountServiceConfigured,
   apiListFavorites,
   apiLogin,
   apiLogout,
@@ -14,9 +15,11 @@ import {
   restoreSession,
   storedEmail,
 } from '../account/client';
-import { downloadCsv } from '../study/download';
 import { trimSpace } from '../study/holders';
+import { ClearFavorites } from './ClearFavorites';
+import { exportCsv } from './exportFavorites';
 import { ResultRow } from './ResultRow';
+import { useToast } from './useToast';
 import { ReviewSession } from './ReviewSession';
 
 export interface FavoritesPageProps {
@@ -47,8 +50,13 @@ export function matchesFilter(entry: DictionaryEntry, filter: string): boolean {
   );
 }
 
+export const EXPORT_TOAST_MS = 5000;
+
 export function FavoritesPage({ favs, onClear, onToggleFav, onOpen, onAdopt }: FavoritesPageProps) {
+  const [syncReady] = useState(accountServiceConfigured);
   const [filter, setFilter] = useState('');
+  const [toast, showToast] = useToast(EXPORT_TOAST_MS);
+  const [exporting, setExporting] = useState(false);
   const [email, setEmail] = useState<string | null>(() => (isLoggedIn() ? storedEmail() : null));
   const [emailInput, setEmailInput] = useState('');
   const [password, setPassword] = useState('');
@@ -63,6 +71,7 @@ export function FavoritesPage({ favs, onClear, onToggleFav, onOpen, onAdopt }: F
   // Each visit checks the sign-in and adopts the account's list; late answers are dropped.
   useEffect(() => {
     shown.current = true;
+    if (!syncReady) return;
     restoreSession().then(async (address) => {
       if (!shown.current) return;
       setEmail(address);
@@ -116,6 +125,15 @@ export function FavoritesPage({ favs, onClear, onToggleFav, onOpen, onAdopt }: F
     }
   };
 
+  const exportListed = async () => {
+    const count = listed.length;
+    setExporting(true);
+    const message = await exportCsv(buildAnkiCsv(listed), count);
+    if (!shown.current) return;
+    setExporting(false);
+    if (message) showToast(message);
+  };
+
   const signOut = async () => {
     try {
       await apiLogout();
@@ -136,17 +154,20 @@ export function FavoritesPage({ favs, onClear, onToggleFav, onOpen, onAdopt }: F
             <button class="btn" onClick={() => setReviewing(true)}>
               开始复习
             </button>
-            <button class="btn ghost" title="导出 Anki CSV（含 BOM）" onClick={() => downloadCsv(buildAnkiCsv(listed))}>
+            <button class="btn ghost" title="导出 Anki CSV（含 BOM）" disabled={exporting} onClick={exportListed}>
               导出 Anki
-            </button>
-            <button class="btn ghost danger" onClick={onClear}>
-              清空
             </button>
           </>
         )}
+        <ClearFavorites favs={favs} onClear={onClear} onRestore={onAdopt} whenEmpty="hide" />
       </div>
       <div class="card">
-        {email ? (
+        {!syncReady ? (
+          <div class="row">
+            <span>云端同步</span>
+            <span class="muted">未设置同步服务，收藏只保存在本机</span>
+          </div>
+        ) : email ? (
           <>
             <div class="row">
               <span>
@@ -228,6 +249,11 @@ export function FavoritesPage({ favs, onClear, onToggleFav, onOpen, onAdopt }: F
             ))
           )}
         </>
+      )}
+      {toast && (
+        <div class="toast" role="status">
+          {toast}
+        </div>
       )}
     </div>
   );
