@@ -104,7 +104,7 @@ export function EntryDetail({ idx, isFav, onToggleFav, onClose, onOpenKanji, que
               {entry.r.map((reading, n) => {
                 const romaji = romajiOf(reading);
                 return (
-                  <button class="entry-reading" key={n} aria-label={`朗读 ${reading}`} onClick={() => speak(reading)}>
+                  <button class="entry-reading" key={n} title="朗读" onClick={() => speak(reading)}>
                     <span lang="ja">{reading}</span>
                     {romaji && <i class="romaji">{romaji}</i>}
                   </button>

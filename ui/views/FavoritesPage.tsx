@@ -149,17 +149,19 @@ export function FavoritesPage({ favs, onClear, onToggleFav, onOpen, onAdopt }: F
     <div class="page">
       <div class="page-head">
         <h2>⭐ 收藏 ({favs.length})</h2>
-        {favs.length > 0 && (
-          <>
-            <button class="btn" onClick={() => setReviewing(true)}>
-              开始复习
-            </button>
-            <button class="btn ghost" title="导出 Anki CSV（含 BOM）" disabled={exporting} onClick={exportListed}>
-              导出 Anki
-            </button>
-          </>
-        )}
-        <ClearFavorites favs={favs} onClear={onClear} onRestore={onAdopt} whenEmpty="hide" />
+        <div class="page-actions">
+          {favs.length > 0 && (
+            <>
+              <button class="btn" onClick={() => setReviewing(true)}>
+                开始复习
+              </button>
+              <button class="btn ghost" title="导出 Anki CSV（含 BOM）" disabled={exporting} onClick={exportListed}>
+                导出 Anki
+              </button>
+            </>
+          )}
+          <ClearFavorites favs={favs} onClear={onClear} onRestore={onAdopt} whenEmpty="hide" />
+        </div>
       </div>
       <div class="card">
         {!syncReady ? (

@@ -46,7 +46,6 @@ export function KanjiCard({ k, full = false, onClick }: Props) {
     ? {
         role: 'button' as const,
         tabIndex: 0,
-        'aria-label': `汉字 ${k.c}`,
         onClick,
         onKeyDown: (e: KeyboardEvent) => {
           if (e.key === 'Enter' || e.key === ' ') {
