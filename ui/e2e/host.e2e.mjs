@@ -34,7 +34,7 @@ function processStart(binary) {
 }
 
 describe('inside the desktop host', { skip: missing ?? false }, () => {
-  let driver, base, session, home;
+  let driver, base, session, home, saveDir;
 
   async function call(method, path, body) {
     const response = await fetch(base + path, {
@@ -64,6 +64,8 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
 
   before(async () => {
     home = mkdtempSync(join(tmpdir(), 'veltori-host-'));
+    saveDir = join(home, 'exports');
+    mkdirSync(saveDir);
     const port = 20000 + Math.floor(Math.random() * 20000);
     base = `http://127.0.0.1:${port}`;
     const command = process.env.DISPLAY
@@ -73,7 +75,15 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
     driver = spawn(command[0], command[1], {
       detached: true,
       stdio: 'ignore',
-      env: { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache'), NO_AT_BRIDGE: '1' },
+      env: {
+        ...process.env,
+        HOME: home,
+        XDG_DATA_HOME: join(home, 'data'),
+        XDG_CACHE_HOME: join(home, 'cache'),
+        NO_AT_BRIDGE: '1',
+        // The automation build's save dialog accepts its suggested name in this folder by itself.
+        VELTORI_TEST_SAVE_DIR: saveDir,
+      },
     });
     await until('the driver', () => call('GET', '/status').then((v) => v.ready), 20000);
     const started = Date.now();
@@ -123,6 +133,53 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
       run("const r = [...document.querySelectorAll('.row')].find((n) => n.textContent.startsWith('运行环境')); return r && r.textContent.includes(' · v') && r.textContent;"),
     );
     assert.match(row, /^运行环境\S+ · \S+ · v\d+\.\d+\.\d+$/);
+  });
+
+  it('draws Japanese text with Japanese glyph shapes', async () => {
+    const shot = async (lang) => {
+      await run(`const probe = document.createElement('span');
+        probe.id = 'glyph-probe'; probe.lang = arguments[0]; probe.textContent = '直骨角';
+        Object.assign(probe.style, { position: 'fixed', top: '0', left: '0', fontSize: '64px', background: '#fff', color: '#000', zIndex: 999 });
+        document.body.append(probe);`, lang);
+      const png = await call('GET', s(`/element/${await find('#glyph-probe')}/screenshot`));
+      await run("document.getElementById('glyph-probe').remove()");
+      return png;
+    };
+    assert.notEqual(await shot('ja'), await shot('zh-CN'));
+  });
+
+  it('saves the Anki export where the save dialog says, and tells where', async () => {
+    await run("localStorage.setItem('tavro.favs.v1', '[1358280]'); location.reload()");
+    await sleep(300);
+    await until('the frame', () => run("return !!document.querySelector('.app')"), 60000);
+    await run("document.querySelectorAll('.side-item')[1].click()");
+    await until('the favorites', () => text('.result-row .rr-form'));
+    // No account service is configured in this build: the card says so and offers no form.
+    assert.match(await text('.card'), /未设置同步服务/);
+    assert.equal(await run("return document.querySelectorAll('.card input').length"), 0);
+    await run("[...document.querySelectorAll('.page-head button')].find((b) => b.textContent === '导出 Anki').click()");
+    const toast = await until('the export toast', () => text('.toast'), 20000);
+    const match = /^已导出 1 条：(.+\/veltori-favorites-\d{4}-\d\d-\d\d\.csv)$/.exec(toast);
+    assert.ok(match, toast);
+    assert.equal(match[1].startsWith(saveDir), true, toast);
+    const csv = readFileSync(match[1], 'utf8');
+    assert.ok(csv.startsWith('\uFEFF表记,读音,罗马字,释义,例句\r\n"食べる"'), csv.slice(0, 80));
+  });
+
+  it('lets the menu bar and dialogs follow the page theme', async () => {
+    const setTheme = (theme) =>
+      runAsync(`const done = arguments[arguments.length - 1];
+        window.__VELTORI__.invoke('plugin:window|set_theme', { theme: ${JSON.stringify(theme)} }).then(done, (e) => done({ error: String(e) }));`);
+    assert.deepEqual(await setTheme('dark'), { dark: true });
+    assert.deepEqual(await setTheme('light'), { dark: false });
+    assert.match((await setTheme('purple')).error, /theme must be/);
+    // The page's own choice reaches the host as it changes.
+    await run("document.querySelectorAll('.side-item')[2].click()");
+    await run("[...document.querySelectorAll('.seg-btn')].find((b) => b.textContent === '深色').click()");
+    assert.equal(await run('return document.documentElement.dataset.theme'), 'dark');
+    mkdirSync(RESULTS, { recursive: true });
+    writeFileSync(join(RESULTS, 'host-settings-dark.png'), Buffer.from(await call('GET', s('/screenshot')), 'base64'));
+    await run("[...document.querySelectorAll('.seg-btn')].find((b) => b.textContent === '跟随系统').click()");
   });
 
   it('measures start-up and search in WebKitGTK', async () => {
