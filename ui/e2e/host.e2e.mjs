@@ -179,6 +179,11 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
     assert.equal(await run('return document.documentElement.dataset.theme'), 'dark');
     mkdirSync(RESULTS, { recursive: true });
     writeFileSync(join(RESULTS, 'host-settings-dark.png'), Buffer.from(await call('GET', s('/screenshot')), 'base64'));
+    // On a display of our own, the whole screen too: the GTK menu bar is outside the page.
+    if (process.env.DISPLAY && has('import')) {
+      await sleep(500);
+      spawnSync('import', ['-window', 'root', join(RESULTS, 'host-screen-dark.png')]);
+    }
     await run("[...document.querySelectorAll('.seg-btn')].find((b) => b.textContent === '跟随系统').click()");
   });
 
