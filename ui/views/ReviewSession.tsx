@@ -114,6 +114,7 @@ export function ReviewSession({ entries, onExit }: ReviewSessionProps) {
 
   const faces = cardFaces(indexOfEntryId(current.i), direction);
   const status = cardStatusLabel(current.i);
+  const japaneseFront = direction === 'jc';
   const grade = (g: ReviewGrade) => {
     const id = current.i;
     gradeCard(id, g);
@@ -151,16 +152,32 @@ export function ReviewSession({ entries, onExit }: ReviewSessionProps) {
         </p>
       )}
       <div style={S.card} onClick={() => setFlipped((f) => !f)}>
-        <div style={S.word}>{faces.front}</div>
+        <div style={S.word} lang={japaneseFront ? 'ja' : 'zh-CN'}>
+          {faces.front}
+        </div>
         {flipped ? (
           <>
-            {faces.back.reading !== '' && <div style={S.reading}>{faces.back.reading}</div>}
-            <div style={S.gloss}>{faces.back.gloss}</div>
-            {faces.back.eng !== '' && <div style={S.eng}>{faces.back.eng}</div>}
+            {faces.back.reading !== '' && (
+              <div style={S.reading} lang="ja">
+                {faces.back.reading}
+              </div>
+            )}
+            <div style={S.gloss} lang={japaneseFront ? 'zh-CN' : 'en'}>
+              {faces.back.gloss}
+            </div>
+            {faces.back.eng !== '' && (
+              <div style={S.eng} lang="en">
+                {faces.back.eng}
+              </div>
+            )}
             {faces.back.ex && (
               <div>
-                <div style={S.ex}>{faces.back.ex.j}</div>
-                <div style={S.exZh}>{faces.back.ex.z}</div>
+                <div style={S.ex} lang="ja">
+                  {faces.back.ex.j}
+                </div>
+                <div style={S.exZh} lang="zh-CN">
+                  {faces.back.ex.z}
+                </div>
               </div>
             )}
           </>
