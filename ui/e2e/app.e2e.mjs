@@ -169,6 +169,13 @@ describe('settings and layout', () => {
     assert.equal(await page.textContent('.detail .toast'), '已复制到剪贴板');
     const text = await page.evaluate(() => navigator.clipboard.readText());
     assert.match(text, /^食べる\u3000たべる\n1\. .+\u3000\[一段动词, 他动词\]/);
+    // A word usually written in kana is copied as it is shown.
+    await page.keyboard.press('Escape');
+    await searchFor(page, 'chotto');
+    await page.locator('.result-row').first().click();
+    await page.click('.detail-actions [title="复制"]');
+    await page.waitForSelector('.detail .toast');
+    assert.match(await page.evaluate(() => navigator.clipboard.readText()), /^ちょっと\u3000ちょっと・ちょと\n/);
     await ctx.close();
   });
 
@@ -318,6 +325,26 @@ describe('what the user is told', () => {
     await searchFor(page, 'taberu');
     assert.match(await page.textContent('.results-count'), /^共 \d+ 条结果$/);
     await ctx.close();
+  });
+
+  it('keeps the copy toast off the entry footer', async () => {
+    for (const viewport of [WIDE, NARROW]) {
+      const ctx = await env.browser.newContext({ viewport, permissions: ['clipboard-read', 'clipboard-write'] });
+      const { page } = await openApp({ context: ctx });
+      await searchFor(page, 'taberu');
+      await page.locator('.result-row').first().click();
+      await page.locator('.detail-body').evaluate((n) => n.scrollTo(0, n.scrollHeight));
+      await page.click('.detail-actions [title="复制"]');
+      await page.waitForSelector('.detail .toast');
+      await page.waitForTimeout(250);
+      const overlap = await page.evaluate(() => {
+        const a = document.querySelector('.detail .toast').getBoundingClientRect();
+        const b = document.querySelector('.entry-meta').getBoundingClientRect();
+        return !(a.bottom <= b.top || b.bottom <= a.top || a.right <= b.left || b.right <= a.left);
+      });
+      assert.equal(overlap, false, `the toast covers the footer at ${viewport.width} px`);
+      await ctx.close();
+    }
   });
 
   it('runs the example searches from the home tip, and the box keeps its height', async () => {
