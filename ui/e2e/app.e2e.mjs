@@ -39,6 +39,8 @@ async function openApp({ viewport = WIDE, colorScheme = 'light', context } = {})
 async function searchFor(page, text, expected = '.result-row') {
   await page.fill('.search-box input', '');
   await page.waitForSelector('.home');
+  // Past the debounce, so the lines of the earlier query are gone before the new one is typed.
+  await page.waitForTimeout(200);
   await page.fill('.search-box input', text);
   await page.waitForSelector(expected);
 }
