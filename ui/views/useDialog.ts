@@ -1,6 +1,9 @@
 // Modal layers: focus moves in on open and back on close, Tab stays inside, Esc closes.
 import { useEffect, useRef } from 'preact/hooks';
 
+// Open dialogs, innermost last: Esc closes only the top one, wherever focus is.
+const open: object[] = [];
+
 const FOCUSABLE = 'button:not([disabled]), [href], input:not([disabled]), [tabindex]:not([tabindex="-1"])';
 
 export function useDialog<T extends HTMLElement>(onClose: () => void) {
@@ -12,14 +15,16 @@ export function useDialog<T extends HTMLElement>(onClose: () => void) {
     const node = ref.current;
     if (!node) return;
     const before = document.activeElement as HTMLElement | null;
+    const self = {};
+    open.push(self);
     node.focus({ preventScroll: true });
+    const onEscape = (e: KeyboardEvent) => {
+      if (e.key !== 'Escape' || open[open.length - 1] !== self) return;
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      close.current();
+    };
     const onKeyDown = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') {
-        e.preventDefault();
-        e.stopPropagation();
-        close.current();
-        return;
-      }
       if (e.key !== 'Tab') return;
       const items = [...node.querySelectorAll<HTMLElement>(FOCUSABLE)].filter((n) => n.getClientRects().length > 0);
       if (items.length === 0) {
@@ -45,9 +50,12 @@ export function useDialog<T extends HTMLElement>(onClose: () => void) {
       }
     };
     node.addEventListener('keydown', onKeyDown);
+    document.addEventListener('keydown', onEscape);
     document.addEventListener('focusin', onFocusIn);
     return () => {
+      open.splice(open.indexOf(self), 1);
       node.removeEventListener('keydown', onKeyDown);
+      document.removeEventListener('keydown', onEscape);
       document.removeEventListener('focusin', onFocusIn);
       if (before && before.isConnected) before.focus({ preventScroll: true });
     };
