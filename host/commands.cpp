@@ -34,6 +34,10 @@ constexpr Grant kGrants[] = {
     {"window", "is_focused"}, {"window", "is_decorated"}, {"window", "is_resizable"},
     {"window", "is_maximizable"}, {"window", "is_minimizable"}, {"window", "is_closable"},
     {"window", "is_visible"}, {"window", "is_enabled"}, {"window", "is_always_on_top"},
+    // the light or dark look of the menu bar and dialogs, after the page's choice
+    {"window", "set_theme"},
+    // dialogs: a file the page hands over, saved where the user picks
+    {"dialog", "save_text"},
     // web views: read-only queries
     {"webview", "get_all_webviews"}, {"webview", "webview_position"}, {"webview", "webview_size"},
 };

@@ -25,6 +25,7 @@ constexpr std::array kCommands = {
     std::string_view("dict_info"),     std::string_view("dict_search"),    std::string_view("dict_entries"),
     std::string_view("dict_kanji"),    std::string_view("dict_index_of"),  std::string_view("dict_word_of_the_day"),
     std::string_view("dict_conjugate"), std::string_view("dict_card_faces"), std::string_view("dict_anki_csv"),
+    std::string_view("dict_headword"),
 };
 
 void writeString(Writer& w, std::string_view text) {
@@ -64,7 +65,19 @@ std::vector<std::int64_t> integers(const rapidjson::Value& args, const char* nam
   return out;
 }
 
-void writeHit(Writer& w, const DictionaryStore& store, const SearchHit& hit) {
+void writeHeadword(Writer& w, const Headword& head) {
+  w.StartObject();
+  w.Key("word");
+  writeString(w, head.word);
+  w.Key("others");
+  w.StartArray();
+  for (const auto& form : head.others) writeString(w, form);
+  w.EndArray();
+  w.EndObject();
+}
+
+// A hit carries the headword for its query, so the page draws the line without asking again.
+void writeHit(Writer& w, const DictionaryStore& store, const SearchHit& hit, std::string_view query) {
   w.StartObject();
   w.Key("idx");
   w.Int(hit.idx);
@@ -72,6 +85,8 @@ void writeHit(Writer& w, const DictionaryStore& store, const SearchHit& hit) {
   w.Double(hit.score);
   w.Key("entry");
   writeRaw(w, entryJson(store, hit.idx));
+  w.Key("head");
+  writeHeadword(w, headwordOf(store.entries[static_cast<std::size_t>(hit.idx)], query));
   w.EndObject();
 }
 
@@ -94,7 +109,8 @@ CommandReply answer(const LoadedDictionary& dict, std::string_view name, const r
     w.EndObject();
   } else if (name == "dict_search") {
     w.StartArray();
-    for (const SearchHit& hit : search(store, dict.index, member(args, "query"))) writeHit(w, store, hit);
+    const auto query = member(args, "query");
+    for (const SearchHit& hit : search(store, dict.index, query)) writeHit(w, store, hit, query);
     w.EndArray();
   } else if (name == "dict_entries") {
     w.StartArray();
@@ -107,6 +123,14 @@ CommandReply answer(const LoadedDictionary& dict, std::string_view name, const r
       for (const auto& c : args["chars"].GetArray())
         writeRaw(w, c.IsString() ? kanjiJson(store, {c.GetString(), c.GetStringLength()}) : std::string_view{});
     w.EndArray();
+  } else if (name == "dict_headword") {
+    const auto query = member(args, "query");
+    w.StartArray();
+    for (std::int64_t idx : integers(args, "idx")) {
+      if (validIndex(store, idx)) writeHeadword(w, headwordOf(store.entries[static_cast<std::size_t>(idx)], query));
+      else w.Null();
+    }
+    w.EndArray();
   } else if (name == "dict_index_of") {
     w.StartArray();
     for (std::int64_t id : integers(args, "ids")) w.Int(indexOfEntryId(store, id));
@@ -116,7 +140,7 @@ CommandReply answer(const LoadedDictionary& dict, std::string_view name, const r
       return args.IsObject() && args.HasMember(key) && args[key].IsInt() ? args[key].GetInt() : 0;
     };
     const auto hit = wordOfTheDay(store, LocalDate{field("year"), field("month"), field("day")});
-    if (hit) writeHit(w, store, *hit);
+    if (hit) writeHit(w, store, *hit, {});
     else w.Null();
   } else if (name == "dict_conjugate") {
     w.StartArray();

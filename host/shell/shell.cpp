@@ -13,6 +13,8 @@
 #include "../resolve_asset.h"
 #include "../storage_folder.h"
 #include "asset_stream.h"
+#include "menu.h"
+#include "save_dialog.h"
 
 namespace veltori::host::shell {
 namespace {
@@ -32,7 +34,9 @@ class WindowQueries final : public ShellQueries {
   std::string label;
 
   std::optional<CommandReply> query(std::string_view group, std::string_view op,
-                                    std::string_view /*argsJson*/) const override {
+                                    std::string_view argsJson) const override {
+    if (group == "dialog" && op == "save_text") return saveTextWithDialog(window, argsJson);
+    if (group == "window" && op == "set_theme") return setShellTheme(argsJson);
     if (group == "app" && op == "shell_version") {
       std::string version = std::to_string(webkit_get_major_version()) + "." +
                             std::to_string(webkit_get_minor_version()) + "." +
@@ -352,74 +356,9 @@ void runEditingCommand(GSimpleAction*, GVariant*, gpointer data) {
   webkit_web_view_execute_editing_command(pair->first, pair->second);
 }
 
-GMenu* section(std::initializer_list<std::pair<const char*, const char*>> items) {
-  GMenu* menu = g_menu_new();
-  for (auto [label, action] : items) g_menu_append(menu, label, action);
-  return menu;
-}
-
-void appendSection(GMenu* menu, GMenu* part) {
-  g_menu_append_section(menu, nullptr, G_MENU_MODEL(part));
-  g_object_unref(part);
-}
-
-void appendSubmenu(GMenu* bar, const char* label, GMenu* menu) {
-  g_menu_append_submenu(bar, label, G_MENU_MODEL(menu));
-  g_object_unref(menu);
-}
-
 }  // namespace
 
-void ShellBuilder::Impl::installMenu() {
-  static const GActionEntry appActions[] = {
-      {"quit",
-       [](GSimpleAction*, GVariant*, gpointer app) { g_application_quit(G_APPLICATION(app)); },
-       nullptr, nullptr, nullptr, {}},
-      {"about",
-       [](GSimpleAction*, GVariant*, gpointer app) {
-         GtkWindow* parent = gtk_application_get_active_window(GTK_APPLICATION(app));
-         gtk_show_about_dialog(parent, "program-name", g_get_application_name(), "version", kVersion,
-                               "comments", "跨平台离线日中词典", "logo-icon-name", nullptr, nullptr);
-       },
-       nullptr, nullptr, nullptr, {}},
-  };
-  g_action_map_add_action_entries(G_ACTION_MAP(app), appActions, G_N_ELEMENTS(appActions), app);
-
-  GMenu* bar = g_menu_new();
-  GMenu* appMenu = g_menu_new();
-  std::string about = "About " + config.productName;
-  std::string quit = "Quit " + config.productName;
-  appendSection(appMenu, section({{about.c_str(), "app.about"}}));
-  appendSection(appMenu, section({{"Hide", "win.minimize"}, {quit.c_str(), "app.quit"}}));
-  appendSubmenu(bar, config.productName.c_str(), appMenu);
-  appendSubmenu(bar, "File", section({{"Close Window", "win.close"}}));
-  GMenu* edit = g_menu_new();
-  appendSection(edit, section({{"Undo", "win.undo"}, {"Redo", "win.redo"}}));
-  appendSection(edit, section({{"Cut", "win.cut"}, {"Copy", "win.copy"}, {"Paste", "win.paste"},
-                               {"Select All", "win.select-all"}}));
-  appendSubmenu(bar, "Edit", edit);
-  appendSubmenu(bar, "View", section({{"Toggle Full Screen", "win.fullscreen"}}));
-  GMenu* windowMenu = g_menu_new();
-  appendSection(windowMenu, section({{"Minimize", "win.minimize"}, {"Maximize", "win.maximize"}}));
-  appendSection(windowMenu, section({{"Close Window", "win.close"}}));
-  appendSubmenu(bar, "Window", windowMenu);
-  appendSubmenu(bar, "Help", section({{about.c_str(), "app.about"}}));
-  gtk_application_set_menubar(app, G_MENU_MODEL(bar));
-  g_object_unref(bar);
-
-  struct Accel {
-    const char* action;
-    const char* keys[3];
-  };
-  static const Accel accels[] = {
-      {"app.quit", {"<Primary>q", nullptr}},      {"win.close", {"<Primary>w", nullptr}},
-      {"win.undo", {"<Primary>z", nullptr}},      {"win.redo", {"<Primary><Shift>z", "<Primary>y", nullptr}},
-      {"win.cut", {"<Primary>x", nullptr}},       {"win.copy", {"<Primary>c", nullptr}},
-      {"win.paste", {"<Primary>v", nullptr}},     {"win.select-all", {"<Primary>a", nullptr}},
-      {"win.fullscreen", {"F11", nullptr}},       {"win.minimize", {"<Primary>m", nullptr}},
-  };
-  for (const Accel& accel : accels) gtk_application_set_accels_for_action(app, accel.action, accel.keys);
-}
+void ShellBuilder::Impl::installMenu() { installAppMenu(app, config.productName, kVersion); }
 
 std::optional<std::string> ShellBuilder::Impl::openWindow(const WindowSettings& settings) {
   auto owned = std::make_unique<MainWindow>();

@@ -56,6 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
         PermissionCase{"image", "from_bytes", false}, PermissionCase{"resources", "close", false},
         PermissionCase{"menu", "popup", false}, PermissionCase{"menu", "set_as_app_menu", false},
         PermissionCase{"tray", "set_tooltip", false},
+        // The two commands that act for the page: the save dialog and the theme.
+        PermissionCase{"dialog", "save_text", true}, PermissionCase{"window", "set_theme", true},
+        PermissionCase{"dialog", "open", false}, PermissionCase{"dialog", "save", false},
         PermissionCase{"window", "set_title", false}, PermissionCase{"window", "set_size", false},
         PermissionCase{"window", "close", false}, PermissionCase{"window", "destroy", false},
         PermissionCase{"window", "maximize", false}, PermissionCase{"window", "set_fullscreen", false},

@@ -8,6 +8,7 @@
 #include "native_dictionary.h"
 #include "veltori/search.h"
 #include "veltori/store.h"
+#include "veltori/study.h"
 
 namespace veltori::host {
 namespace {
@@ -52,7 +53,27 @@ TEST(NativeDictionary, SearchAnswersHitsWithTheirEntriesAsTheFileHasThem) {
     const auto raw = entryJson(built->store, expected[n].idx);
     entry.Parse(raw.data(), raw.size());
     EXPECT_TRUE(doc[n]["entry"] == entry);
+    const auto head = headwordOf(built->store.entries[static_cast<std::size_t>(expected[n].idx)], "taberu");
+    EXPECT_EQ(doc[n]["head"]["word"].GetString(), head.word);
+    EXPECT_EQ(doc[n]["head"]["others"].Size(), head.others.size());
   }
+}
+
+// The page's WebAssembly engine holds no data in the host: headwords come from here.
+TEST(NativeDictionary, HeadwordFollowsTheQueryAndIsNullOutOfRange) {
+  auto built = std::get<0>(buildDictionary(readFixture("jmdict-lite.json"), readFixture("kanjidic2-lite.json")));
+  const auto& entries = built->store.entries;
+  std::size_t idx = 0;
+  while (idx < entries.size() && entries[idx].k.size() < 2) ++idx;
+  ASSERT_LT(idx, entries.size());
+  const std::string second(entries[idx].k[1]);
+  const std::string args = R"({"idx":[)" + std::to_string(idx) + R"(,-1,99999],"query":" )" + second + R"( "})";
+  auto doc = ask(loaded(), "dict_headword", args);
+  ASSERT_EQ(doc.Size(), 3u);
+  EXPECT_EQ(doc[0]["word"].GetString(), second);
+  EXPECT_EQ(doc[0]["others"][0].GetString(), std::string(entries[idx].k[0]));
+  EXPECT_TRUE(doc[1].IsNull());
+  EXPECT_TRUE(doc[2].IsNull());
 }
 
 struct CommandCase {

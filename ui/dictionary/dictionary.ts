@@ -2,7 +2,7 @@
 // the native engine in the desktop host (over the bridge) and the WebAssembly
 // engine with the data files fetched (a plain browser).
 import * as wasm from '../engine/engine';
-import type { ConjugationRow, StoreInfo } from '../engine/engine';
+import type { ConjugationRow, Headword, StoreInfo } from '../engine/engine';
 import type { CardFaces, ReviewDirection } from '../study/cards';
 import {
   cachedEntry,
@@ -23,6 +23,24 @@ export interface SearchResult {
   idx: number;
   score: number;
   entry: DictionaryEntry;
+  /** The engine's headword for the query the hit answers. */
+  head: Headword;
+}
+
+/** What a headword shows before the engine has answered. */
+export const NO_HEADWORD: Headword = { word: '', others: [] };
+
+// Headwords the native engine has given, by entry and query.
+const heads = new Map<string, Headword>();
+const headKey = (idx: number, query: string) => `${idx}\n${query}`;
+
+export function cachedHeadword(idx: number, query: string): Headword | undefined {
+  return heads.get(headKey(idx, query));
+}
+
+function rememberHeadword(idx: number, query: string, head: Headword): Headword {
+  heads.set(headKey(idx, query), head);
+  return head;
 }
 
 export interface Dictionary {
@@ -39,10 +57,13 @@ export interface Dictionary {
   conjugate(word: string, pos: string): Promise<ConjugationRow[]>;
   cardFaces(idx: number, direction: ReviewDirection): Promise<CardFaces | null>;
   ankiCsv(idxs: number[]): Promise<string>;
+  /** The engine's headword rule: a query equal to a written form makes that form the headword. */
+  headword(idx: number, query: string): Promise<Headword>;
   /** Backends that hold the data in the page also answer at once. */
   readonly now?: {
     search(query: string): SearchResult[];
     wordOfTheDay(date?: Date): SearchResult | null;
+    headword(idx: number, query: string): Headword;
   };
 }
 
@@ -58,13 +79,19 @@ interface RawHit {
   idx: number;
   score: number;
   entry: DictionaryEntry;
+  head: Headword;
 }
 
 const dateArgs = (now: Date) => ({ year: now.getFullYear(), month: now.getMonth() + 1, day: now.getDate() });
 
 export function nativeDictionary(host: Bridge): Dictionary {
   const call = <T>(command: string, args: Record<string, unknown> = {}) => host.invoke(command, args) as Promise<T>;
-  const keep = (hit: RawHit): SearchResult => ({ idx: hit.idx, score: hit.score, entry: rememberEntry(hit.idx, hit.entry) });
+  const keep = (hit: RawHit, query: string): SearchResult => ({
+    idx: hit.idx,
+    score: hit.score,
+    entry: rememberEntry(hit.idx, hit.entry),
+    head: rememberHeadword(hit.idx, query, hit.head),
+  });
   return {
     kind: 'native',
     async load() {
@@ -76,7 +103,7 @@ export function nativeDictionary(host: Bridge): Dictionary {
       return info;
     },
     async search(query) {
-      return (await call<RawHit[]>('dict_search', { query })).map(keep);
+      return (await call<RawHit[]>('dict_search', { query })).map((hit) => keep(hit, query));
     },
     async entries(idxs) {
       const missing = idxs.filter((idx) => cachedEntry(idx) === undefined);
@@ -104,16 +131,27 @@ export function nativeDictionary(host: Bridge): Dictionary {
     },
     async wordOfTheDay(now = new Date()) {
       const hit = await call<RawHit | null>('dict_word_of_the_day', dateArgs(now));
-      return hit ? keep(hit) : null;
+      return hit ? keep(hit, '') : null;
     },
     conjugate: (word, pos) => call<ConjugationRow[]>('dict_conjugate', { word, pos }),
     cardFaces: (idx, direction) => call<CardFaces | null>('dict_card_faces', { idx: [idx], direction }),
     ankiCsv: (idxs) => call<string>('dict_anki_csv', { idx: idxs }),
+    async headword(idx, query) {
+      const known = cachedHeadword(idx, query);
+      if (known) return known;
+      const [head] = await call<(Headword | null)[]>('dict_headword', { idx: [idx], query });
+      return head ? rememberHeadword(idx, query, head) : NO_HEADWORD;
+    },
   };
 }
 
 export function wasmDictionary(): Dictionary {
-  const withEntry = (hit: wasm.SearchHit): SearchResult => ({ idx: hit.idx, score: hit.score, entry: entryAt(hit.idx) });
+  const withEntry = (hit: wasm.SearchHit, query: string): SearchResult => ({
+    idx: hit.idx,
+    score: hit.score,
+    entry: entryAt(hit.idx),
+    head: wasm.headwordOf(hit.idx, query),
+  });
   const now = <T>(make: () => T): Promise<T> => {
     try {
       return Promise.resolve(make());
@@ -121,14 +159,14 @@ export function wasmDictionary(): Dictionary {
       return Promise.reject(error);
     }
   };
-  const searchNow = (query: string) => wasm.search(query).map(withEntry);
+  const searchNow = (query: string) => wasm.search(query).map((hit) => withEntry(hit, query));
   const wordOfTheDayNow = (date = new Date()) => {
     const hit = wasm.wordOfTheDay(date);
-    return hit ? withEntry(hit) : null;
+    return hit ? withEntry(hit, '') : null;
   };
   return {
     kind: 'wasm',
-    now: { search: searchNow, wordOfTheDay: wordOfTheDayNow },
+    now: { search: searchNow, wordOfTheDay: wordOfTheDayNow, headword: wasm.headwordOf },
     async load(onProgress) {
       const store = await loadDictionary(onProgress);
       return { entries: store.entryCount, kanji: store.kanjiCount, ...store.meta };
@@ -141,6 +179,7 @@ export function wasmDictionary(): Dictionary {
     conjugate: (word, pos) => now(() => wasm.conjugate(word, pos)),
     cardFaces: (idx, direction) => now(() => (wasm.engineOrNull()?.cardFaces(idx, direction) as CardFaces | null) ?? null),
     ankiCsv: (idxs) => now(() => wasm.buildAnkiCsv(idxs)),
+    headword: (idx, query) => now(() => wasm.headwordOf(idx, query)),
   };
 }
 

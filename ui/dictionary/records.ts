@@ -11,7 +11,7 @@ export interface ExampleSentence {
   j: string;
   z: string;
   s: string;
-  /** The sentence in kana, where the data has it. */
+  /** Kana reading of the sentence, when the data has one. */
   r?: string;
 }
 
@@ -35,4 +35,10 @@ export interface KanjiRecord {
   g?: number;
   j?: number;
   f?: number;
+  /** Simplified Chinese form of the character. */
+  zh?: string;
+  /** Pinyin readings. */
+  py?: string[];
+  /** Chinese meanings. */
+  zm?: string[];
 }

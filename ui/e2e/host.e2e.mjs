@@ -50,7 +50,7 @@ function processStart(binary) {
 }
 
 describe('inside the desktop host', { skip: missing ?? false }, () => {
-  let driver, base, session, home;
+  let driver, base, session, home, saveDir;
 
   async function call(method, path, body) {
     const response = await fetch(base + path, {
@@ -81,6 +81,8 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
   before(async () => {
     home = mkdtempSync(join(tmpdir(), 'veltori-host-'));
     mkdirSync(join(home, 'speech'));
+    saveDir = join(home, 'exports');
+    mkdirSync(saveDir);
     const port = 20000 + Math.floor(Math.random() * 20000);
     base = `http://127.0.0.1:${port}`;
     const command = process.env.DISPLAY
@@ -90,9 +92,17 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
     driver = spawn(command[0], command[1], {
       detached: true,
       stdio: 'ignore',
-      // The test build writes what it speaks to files here.
-      env: { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache'), NO_AT_BRIDGE: '1',
-             VELTORI_SPEECH_DIR: join(home, 'speech') },
+      env: {
+        ...process.env,
+        HOME: home,
+        XDG_DATA_HOME: join(home, 'data'),
+        XDG_CACHE_HOME: join(home, 'cache'),
+        NO_AT_BRIDGE: '1',
+        // The test build writes what it speaks to files here.
+        VELTORI_SPEECH_DIR: join(home, 'speech'),
+        // The automation build's save dialog accepts its suggested name in this folder by itself.
+        VELTORI_TEST_SAVE_DIR: saveDir,
+      },
     });
     await until('the driver', () => call('GET', '/status').then((v) => v.ready), 20000);
     const started = Date.now();
@@ -142,6 +152,58 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
       run("const r = [...document.querySelectorAll('.row')].find((n) => n.textContent.startsWith('运行环境')); return r && r.textContent.includes(' · v') && r.textContent;"),
     );
     assert.match(row, /^运行环境\S+ · \S+ · v\d+\.\d+\.\d+$/);
+  });
+
+  it('draws Japanese text with Japanese glyph shapes', async () => {
+    const shot = async (lang) => {
+      await run(`const probe = document.createElement('span');
+        probe.id = 'glyph-probe'; probe.lang = arguments[0]; probe.textContent = '直骨角';
+        Object.assign(probe.style, { position: 'fixed', top: '0', left: '0', fontSize: '64px', background: '#fff', color: '#000', zIndex: 999 });
+        document.body.append(probe);`, lang);
+      const png = await call('GET', s(`/element/${await find('#glyph-probe')}/screenshot`));
+      await run("document.getElementById('glyph-probe').remove()");
+      return png;
+    };
+    assert.notEqual(await shot('ja'), await shot('zh-CN'));
+  });
+
+  it('saves the Anki export where the save dialog says, and tells where', async () => {
+    await run("localStorage.setItem('tavro.favs.v1', '[1358280]'); location.reload()");
+    await sleep(300);
+    await until('the frame', () => run("return !!document.querySelector('.app')"), 60000);
+    await run("document.querySelectorAll('.side-item')[1].click()");
+    await until('the favorites', () => text('.result-row .rr-form'));
+    // No account service is configured in this build: the card says so and offers no form.
+    assert.match(await text('.card'), /未设置同步服务/);
+    assert.equal(await run("return document.querySelectorAll('.card input').length"), 0);
+    await run("[...document.querySelectorAll('.page-head button')].find((b) => b.textContent === '导出 Anki').click()");
+    const toast = await until('the export toast', () => text('.toast'), 20000);
+    const match = /^已导出 1 条：(.+\/veltori-favorites-\d{4}-\d\d-\d\d\.csv)$/.exec(toast);
+    assert.ok(match, toast);
+    assert.equal(match[1].startsWith(saveDir), true, toast);
+    const csv = readFileSync(match[1], 'utf8');
+    assert.ok(csv.startsWith('\uFEFF表记,读音,罗马字,释义,例句\r\n"食べる"'), csv.slice(0, 80));
+  });
+
+  it('lets the menu bar and dialogs follow the page theme', async () => {
+    const setTheme = (theme) =>
+      runAsync(`const done = arguments[arguments.length - 1];
+        window.__VELTORI__.invoke('plugin:window|set_theme', { theme: ${JSON.stringify(theme)} }).then(done, (e) => done({ error: String(e) }));`);
+    assert.deepEqual(await setTheme('dark'), { dark: true });
+    assert.deepEqual(await setTheme('light'), { dark: false });
+    assert.match((await setTheme('purple')).error, /theme must be/);
+    // The page's own choice reaches the host as it changes.
+    await run("document.querySelectorAll('.side-item')[2].click()");
+    await run("[...document.querySelectorAll('.seg-btn')].find((b) => b.textContent === '深色').click()");
+    assert.equal(await run('return document.documentElement.dataset.theme'), 'dark');
+    mkdirSync(RESULTS, { recursive: true });
+    writeFileSync(join(RESULTS, 'host-settings-dark.png'), Buffer.from(await call('GET', s('/screenshot')), 'base64'));
+    // On a display of our own, the whole screen too: the GTK menu bar is outside the page.
+    if (process.env.DISPLAY && has('import')) {
+      await sleep(500);
+      spawnSync('import', ['-window', 'root', join(RESULTS, 'host-screen-dark.png')]);
+    }
+    await run("[...document.querySelectorAll('.seg-btn')].find((b) => b.textContent === '跟随系统').click()");
   });
 
   it('measures start-up and search in WebKitGTK', async () => {
@@ -235,7 +297,7 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
         for (const q of queries) {
           const native = await call('dict_search', { query: q });
           const w = engine.search(q);
-          const wasmHits = [...w.idx].map((idx, n) => ({ idx, score: w.score[n], entry: entry(idx) }));
+          const wasmHits = [...w.idx].map((idx, n) => ({ idx, score: w.score[n], entry: entry(idx), head: engine.headword(idx, q) }));
           hits += wasmHits.length;
           if (!same(native, wasmHits)) mismatches.push(q);
         }
@@ -250,7 +312,7 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
         for (let day = 1; day <= 28; day += 3) {
           const hit = engine.wordOfTheDay(2026, (day % 12) + 1, day);
           await check('wotd ' + day, call('dict_word_of_the_day', { year: 2026, month: (day % 12) + 1, day }),
-                      hit && { idx: hit.idx, score: hit.score, entry: entry(hit.idx) });
+                      hit && { idx: hit.idx, score: hit.score, entry: entry(hit.idx), head: engine.headword(hit.idx, '') });
         }
         for (const idx of sampled.slice(0, 60)) {
           const e = entry(idx);
@@ -260,6 +322,9 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
           for (const direction of ['jc', 'cj'])
             await check('faces ' + idx + direction, call('dict_card_faces', { idx: [idx], direction }), engine.cardFaces(idx, direction));
         }
+        // Headwords: with no query, and with each written form typed (padded, as a user might).
+        for (const query of ['', ...new Set(sampled.flatMap((idx) => entry(idx).k.map((k) => ' ' + k)))].slice(0, 200))
+          await check('headword ' + query, call('dict_headword', { idx: sampled, query }), sampled.map((idx) => engine.headword(idx, query)));
         await check('csv', call('dict_anki_csv', { idx: sampled }), engine.buildAnkiCsv(sampled));
         await check('info', call('dict_info', {}), info);
         return { queries: queries.size, hits, mismatches: mismatches.slice(0, 20), mismatchCount: mismatches.length, other };

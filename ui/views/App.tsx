@@ -5,13 +5,14 @@ import { FavoritesHolder, HistoryHolder, ThemeHolder } from '../study/holders';
 import { sourceNames } from './display';
 import { EntryDetail } from './EntryDetail';
 import { FavoritesPage } from './FavoritesPage';
-import { KanjiCard } from './KanjiCard';
+import { KanjiOverlay } from './KanjiOverlay';
 import { appMeta, TTS_ERROR_EVENT } from './platform';
 import { SearchPage } from './SearchPage';
 import { SettingsPage } from './SettingsPage';
 import { useHolder } from './useHolder';
 import { useStorageNotice } from './useStorageNotice';
-import { loadThroughDictionary, useDictionaryLoad, useKanji, type LoadFn, type Progress } from './useDictionary';
+import { loadThroughDictionary, useDictionaryLoad, type LoadFn, type Progress } from './useDictionary';
+import { useHostTheme } from './useHostTheme';
 
 export type Section = 'search' | 'favs' | 'settings';
 
@@ -46,14 +47,15 @@ export function App({ load = loadThroughDictionary, favorites }: AppProps) {
   const [section, setSection] = useState<Section>('search');
   const { progress, quiet, loadError } = useDictionaryLoad(load);
   const [openIdx, setOpenIdx] = useState<number | null>(null);
+  const [openQuery, setOpenQuery] = useState('');
   const [openKanji, setOpenKanji] = useState<string | null>(null);
-  const kanjiRecord = useKanji(openKanji);
   const [query, setQuery] = useState('');
   const [version, setVersion] = useState(FALLBACK_VERSION);
   const [speechError, setSpeechError] = useState('');
   const [storageNotice, dismissStorageNotice] = useStorageNotice();
 
   useEffect(() => () => themeHolder.dispose(), [themeHolder]);
+  useHostTheme(theme.theme);
 
   useEffect(() => {
     const timers: number[] = [];
@@ -90,7 +92,10 @@ export function App({ load = loadThroughDictionary, favorites }: AppProps) {
 
   const openEntry = (idx: number, text: string) => {
     historyHolder.push(text);
-    if (idx >= 0) setOpenIdx(idx);
+    if (idx >= 0) {
+      setOpenQuery(text);
+      setOpenIdx(idx);
+    }
   };
 
   if (loadError !== null) {
@@ -148,6 +153,8 @@ export function App({ load = loadThroughDictionary, favorites }: AppProps) {
         favCount={fav.favs.length}
         onClearHistory={() => historyHolder.clear()}
         onClearFavs={() => favHolder.clear()}
+        onRestoreFavs={(ids) => favHolder.adopt(ids)}
+        favs={fav.favs}
         theme={theme.theme}
         setTheme={(choice) => themeHolder.setTheme(choice)}
       />
@@ -184,7 +191,7 @@ export function App({ load = loadThroughDictionary, favorites }: AppProps) {
         ))}
       </nav>
       {speechError && (
-        <div class="toast" style={{ zIndex: 90 }}>
+        <div class="toast" role="alert" style={{ zIndex: 90 }}>
           {speechError}
         </div>
       )}
@@ -196,28 +203,14 @@ export function App({ load = loadThroughDictionary, favorites }: AppProps) {
       {openIdx !== null && (
         <EntryDetail
           idx={openIdx}
+          query={openQuery}
           isFav={(id) => fav.isFav(id)}
           onToggleFav={(id) => favHolder.toggle(id)}
           onClose={() => setOpenIdx(null)}
           onOpenKanji={setOpenKanji}
         />
       )}
-      {openKanji !== null && (
-        <div class="overlay" onClick={() => setOpenKanji(null)}>
-          <div class="overlay-card" onClick={(e) => e.stopPropagation()}>
-            <button class="icon-btn overlay-close" onClick={() => setOpenKanji(null)}>
-              ✕
-            </button>
-            {kanjiRecord ? (
-              <KanjiCard k={kanjiRecord} full />
-            ) : kanjiRecord === undefined ? null : (
-              <div class="empty">
-                <p>未收录汉字「{openKanji}」</p>
-              </div>
-            )}
-          </div>
-        </div>
-      )}
+      {openKanji !== null && <KanjiOverlay character={openKanji} onClose={() => setOpenKanji(null)} />}
     </div>
   );
 }

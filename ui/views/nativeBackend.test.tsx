@@ -92,9 +92,10 @@ describe('search over the bridge', () => {
     type(input, 'ab');
     advance(120);
     const newer = host.take('dict_search');
-    await newer.answer([{ idx: 3, score: 100, entry: entry(30, '新', 'あたらしい') }]);
-    await older.answer([{ idx: 4, score: 90, entry: entry(40, '旧', 'ふるい') }]);
-    expect(view.$$('.rr-form').map((n) => n.textContent)).toEqual(['新']);
+    // The headword is the engine's, carried by the reply: the page's engine has no data.
+    await newer.answer([{ idx: 3, score: 100, entry: entry(30, '新', 'あたらしい'), head: { word: 'あたらしい', others: ['新'] } }]);
+    await older.answer([{ idx: 4, score: 90, entry: entry(40, '旧', 'ふるい'), head: { word: '旧', others: [] } }]);
+    expect(view.$$('.rr-form').map((n) => n.textContent)).toEqual(['あたらしい']);
     expect(view.$('.rr-romaji')?.textContent).toBe('atarashii');
     expect(host.pending).toHaveLength(0);
   });

@@ -25,6 +25,10 @@ function fakeSpeech(voices: { lang: string; name: string }[]) {
     speak: vi.fn((u: FakeUtterance) => speech.spoken.push(u)),
     getVoices: () => speech.voices,
     addEventListener: (_: string, fn: () => void) => listeners.push(fn),
+    removeEventListener: (_: string, fn: () => void) => {
+      const at = listeners.indexOf(fn);
+      if (at >= 0) listeners.splice(at, 1);
+    },
     changeVoices(next: { lang: string; name: string }[]) {
       speech.voices = next;
       listeners.forEach((fn) => fn());
@@ -58,14 +62,43 @@ describe('speak', () => {
     ]);
   });
 
-  it('picks up a voice list that arrives late', async () => {
+  it('waits briefly for a voice list that arrives late', async () => {
+    vi.useFakeTimers();
     const speech = fakeSpeech([]);
     const { speak } = await platform();
     speak('一');
-    expect(speech.spoken[0].voice).toBeNull();
+    expect(speech.spoken).toHaveLength(0);
     speech.changeVoices([{ lang: 'ja-JP', name: 'late' }]);
+    await vi.runAllTimersAsync();
+    expect((speech.spoken[0].voice as { name: string }).name).toBe('late');
+    expect(announced).toEqual([]);
+    vi.useRealTimers();
+  });
+
+  it.each([
+    ['voices, none Japanese', [{ lang: 'en-US', name: 'flite' }], 0],
+    ['no voices at all, after the wait', [], 1000],
+  ])('tells the user instead of speaking with %s', async (_, voices, wait) => {
+    vi.useFakeTimers();
+    const speech = fakeSpeech(voices);
+    const { speak, NO_JA_VOICE } = await platform();
+    speak('一');
+    await vi.advanceTimersByTimeAsync(wait);
+    expect(speech.spoken).toHaveLength(0);
+    expect(announced).toEqual([NO_JA_VOICE]);
+    vi.useRealTimers();
+  });
+
+  it('only the latest of two waiting calls speaks', async () => {
+    vi.useFakeTimers();
+    const speech = fakeSpeech([]);
+    const { speak } = await platform();
+    speak('一');
     speak('二');
-    expect((speech.spoken[1].voice as { name: string }).name).toBe('late');
+    speech.changeVoices([{ lang: 'ja', name: 'ja' }]);
+    await vi.runAllTimersAsync();
+    expect(speech.spoken.map((u) => u.text)).toEqual(['二']);
+    vi.useRealTimers();
   });
 
   it.each([
@@ -80,11 +113,11 @@ describe('speak', () => {
   });
 
   it('announces a failed utterance and a throwing service', async () => {
-    const speech = fakeSpeech([]);
+    const speech = fakeSpeech([{ lang: 'ja-JP', name: 'ja' }]);
     const { speak } = await platform();
     speak('一');
     speech.spoken[0].onerror?.();
-    expect(announced[0]).toMatch(/^朗读失败：未检测到日语语音/);
+    expect(announced[0]).toBe('朗读失败');
     speech.speak.mockImplementation(() => {
       throw new Error('boom');
     });

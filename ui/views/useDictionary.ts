@@ -2,10 +2,10 @@
 // hand at once, asks the backend otherwise, and drops answers that arrive after
 // their question has changed.
 import { useEffect, useMemo, useState } from 'preact/hooks';
-import { dictionary, type SearchResult } from '../dictionary/dictionary';
+import { NO_HEADWORD, cachedHeadword, dictionary, type SearchResult } from '../dictionary/dictionary';
 import { cachedEntry, cachedIndex, cachedKanji, type ProgressCallback } from '../dictionary/load';
 import type { KanjiRecord } from '../dictionary/records';
-import { conjugate, type ConjugationRow } from '../engine/engine';
+import { conjugate, type ConjugationRow, type Headword } from '../engine/engine';
 import { cardFaces, type CardFaces, type ReviewDirection } from '../study/cards';
 import { trimSpace } from '../study/holders';
 
@@ -205,4 +205,19 @@ export function useCardFaces(idx: number, direction: ReviewDirection): CardFaces
     () => (idx >= 0 && !answersAtOnce() ? dictionary().cardFaces(idx, direction).then((f) => f ?? NO_FACES) : null),
     NO_FACES,
   );
+}
+
+/**
+ * The engine's headword of an entry for a query: at once where the page holds the data or a
+ * search already brought it, else asked of the backend (blank until it answers).
+ */
+export function useHeadword(idx: number, query = ''): Headword {
+  const at = dictionary().now;
+  const answered = useAnswer<Headword>(
+    `${idx}\n${query}`,
+    () => cachedHeadword(idx, query) ?? NO_HEADWORD,
+    () => (at || cachedHeadword(idx, query) ? null : dictionary().headword(idx, query)),
+    NO_HEADWORD,
+  );
+  return at ? at.headword(idx, query) : (cachedHeadword(idx, query) ?? answered);
 }
