@@ -10,6 +10,8 @@ import { act } from 'preact/test-utils';
 import { App } from './App';
 import { QUIET_LOAD_MS } from './useDictionary';
 import { SearchPage } from './SearchPage';
+import { ResultRow } from './ResultRow';
+import { rememberEntry } from '../dictionary/load';
 
 interface Pending {
   command: string;
@@ -97,6 +99,24 @@ describe('search over the bridge', () => {
     await older.answer([{ idx: 4, score: 90, entry: entry(40, '旧', 'ふるい'), head: { word: '旧', others: [] } }]);
     expect(view.$$('.rr-form').map((n) => n.textContent)).toEqual(['あたらしい']);
     expect(view.$('.rr-romaji')?.textContent).toBe('atarashii');
+    expect(host.pending).toHaveLength(0);
+  });
+});
+
+describe('headwords over the bridge', () => {
+  it('asks the native engine for a headword no search brought, once per entry and query', async () => {
+    const host = bridge();
+    setDictionary(nativeDictionary(host));
+    rememberEntry(7, { ...entry(70, '頁', 'ページ'), k: ['頁', '页'] });
+    const view = mount(<ResultRow idx={7} onOpen={() => {}} isFav={false} />);
+    expect(view.$('.rr-form')?.textContent).toBe('');
+    const ask = host.take('dict_headword');
+    expect(ask.args).toEqual({ idx: [7], query: '' });
+    await ask.answer([{ word: 'ページ', others: ['頁', '页'] }]);
+    expect(view.$('.rr-form')?.textContent).toBe('ページ');
+    // A second line of the same entry draws from what the host answered.
+    const again = mount(<ResultRow idx={7} onOpen={() => {}} isFav={false} />);
+    expect(again.$('.rr-form')?.textContent).toBe('ページ');
     expect(host.pending).toHaveLength(0);
   });
 });
