@@ -1,5 +1,5 @@
 // Modal layers: focus moves in on open and back on close, Tab stays inside, Esc closes.
-import { useEffect, useRef } from 'preact/hooks';
+import { useLayoutEffect, useRef } from 'preact/hooks';
 
 // Open dialogs, innermost last: Esc closes only the top one, wherever focus is.
 const open: object[] = [];
@@ -11,7 +11,8 @@ export function useDialog<T extends HTMLElement>(onClose: () => void) {
   const close = useRef(onClose);
   close.current = onClose;
 
-  useEffect(() => {
+  // Registered as the dialog is drawn: an Esc pressed right after it shows is its own.
+  useLayoutEffect(() => {
     const node = ref.current;
     if (!node) return;
     const before = document.activeElement as HTMLElement | null;
