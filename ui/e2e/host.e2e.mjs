@@ -449,8 +449,9 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
   it('tells the user when its storage folder can no longer be written', async () => {
     const folder = join(home, 'data', 'com.kelvani.tavro');
     assert.equal(statSync(folder).mode & 0o777, 0o700);
-    await run('location.reload()');
-    await until('the frame again', () => run("return !!document.querySelector('.app')"), 60000);
+    // The old document still shows its frame until the reload replaces it: mark it.
+    await run("window.__old = true; location.reload()");
+    await until('the frame again', () => run("return !window.__old && !!document.querySelector('.search-box input')"), 60000);
     renameSync(folder, `${folder}.moved`);
     writeFileSync(folder, 'not a folder');
     try {
