@@ -8,6 +8,7 @@
 #include <array>
 
 #include "bridge_key.h"
+#include "storage_folder.h"
 
 namespace veltori::host {
 namespace {
@@ -17,16 +18,14 @@ struct Grant {
   std::string_view operation;
 };
 
-// The shell's default grants for the main window; anything absent is refused,
-// including every operation that changes a window.
+// What the main window's page may ask of the shell: read-only queries only.
+// Anything absent is refused, among it every operation that changes a window,
+// a menu or anything outside the page.
 constexpr Grant kGrants[] = {
     // application
     {"app", "name"}, {"app", "version"}, {"app", "identifier"}, {"app", "shell_version"},
     {"app", "bundle_type"}, {"app", "supports_multiple_windows"},
-    {"app", "register_listener"}, {"app", "remove_listener"},
-    // events
-    {"event", "emit"}, {"event", "emit_to"}, {"event", "listen"}, {"event", "unlisten"},
-    // windows: read-only queries, plus the maximize toggle of the title bar
+    // windows: read-only queries
     {"window", "title"}, {"window", "theme"}, {"window", "inner_size"}, {"window", "outer_size"},
     {"window", "inner_position"}, {"window", "outer_position"}, {"window", "scale_factor"},
     {"window", "current_monitor"}, {"window", "primary_monitor"}, {"window", "available_monitors"},
@@ -35,28 +34,12 @@ constexpr Grant kGrants[] = {
     {"window", "is_focused"}, {"window", "is_decorated"}, {"window", "is_resizable"},
     {"window", "is_maximizable"}, {"window", "is_minimizable"}, {"window", "is_closable"},
     {"window", "is_visible"}, {"window", "is_enabled"}, {"window", "is_always_on_top"},
-    {"window", "activity_name"}, {"window", "scene_identifier"}, {"window", "internal_toggle_maximize"},
-    // web views
+    // the light or dark look of the menu bar and dialogs, after the page's choice
+    {"window", "set_theme"},
+    // dialogs: a file the page hands over, saved where the user picks
+    {"dialog", "save_text"},
+    // web views: read-only queries
     {"webview", "get_all_webviews"}, {"webview", "webview_position"}, {"webview", "webview_size"},
-    {"webview", "internal_toggle_devtools"},
-    // paths
-    {"path", "resolve_directory"}, {"path", "resolve"}, {"path", "normalize"}, {"path", "join"},
-    {"path", "dirname"}, {"path", "extname"}, {"path", "basename"}, {"path", "is_absolute"},
-    // images
-    {"image", "new"}, {"image", "from_bytes"}, {"image", "from_path"}, {"image", "rgba"}, {"image", "size"},
-    // resources
-    {"resources", "close"},
-    // menus: every operation
-    {"menu", "new"}, {"menu", "append"}, {"menu", "prepend"}, {"menu", "insert"}, {"menu", "remove"},
-    {"menu", "remove_at"}, {"menu", "items"}, {"menu", "get"}, {"menu", "popup"},
-    {"menu", "create_default"}, {"menu", "set_as_app_menu"}, {"menu", "set_as_window_menu"},
-    {"menu", "set_as_windows_menu_for_nsapp"}, {"menu", "set_as_help_menu_for_nsapp"},
-    {"menu", "text"}, {"menu", "set_text"}, {"menu", "is_enabled"}, {"menu", "set_enabled"},
-    {"menu", "set_accelerator"}, {"menu", "is_checked"}, {"menu", "set_checked"}, {"menu", "set_icon"},
-    // tray: every operation
-    {"tray", "new"}, {"tray", "get_by_id"}, {"tray", "remove_by_id"}, {"tray", "set_icon"},
-    {"tray", "set_menu"}, {"tray", "set_tooltip"}, {"tray", "set_title"}, {"tray", "set_visible"},
-    {"tray", "set_temp_dir_path"}, {"tray", "set_icon_as_template"}, {"tray", "set_show_menu_on_left_click"},
 };
 
 std::string jsonString(std::string_view text) {
@@ -89,9 +72,24 @@ std::string appMetaJson() {
   return std::string(buffer.GetString(), buffer.GetSize());
 }
 
-std::optional<CommandReply> handleCommand(std::string_view name, std::string_view /*argsJson*/) {
+std::optional<CommandReply> handleCommand(std::string_view name, std::string_view argsJson) {
+  if (name == "storage_status") {
+    rapidjson::Document args;
+    args.Parse(argsJson.data(), argsJson.size());
+    const bool probe = !args.HasParseError() && args.IsObject() && args.HasMember("probe") && args["probe"].IsTrue();
+    return CommandReply::value(storageStatusJson(probe ? recheckStorage() : storageReport()));
+  }
   if (name != "app_meta") return std::nullopt;
   return CommandReply::value(appMetaJson());
+}
+
+bool isApplicationCommand(std::string_view name) {
+  static constexpr std::string_view kNames[] = {
+      "app_meta",       "dict_info",          "dict_search",    "dict_entries",   "dict_kanji", "dict_index_of",
+      "dict_word_of_the_day", "dict_conjugate", "dict_card_faces", "dict_anki_csv", "dict_headword", "speak",
+      "storage_status",
+  };
+  return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
 bool isPermitted(std::string_view group, std::string_view operation) {
@@ -115,6 +113,8 @@ CommandReply dispatchBridgeMessage(std::string_view message, std::string_view ru
 
   constexpr std::string_view kPlugin = "plugin:";
   if (!name.starts_with(kPlugin)) {
+    // Application commands pass only by name: a handler never sees another.
+    if (!isApplicationCommand(name)) return CommandReply::error(std::string(kCommandNotFound));
     if (handler)
       if (auto reply = handler(name, args)) return *reply;
     return CommandReply::error(std::string(kCommandNotFound));

@@ -26,6 +26,10 @@ using CommandHandler = std::function<std::optional<CommandReply>(std::string_vie
 
 std::string appMetaJson();
 
+// The application commands the page may call; any other name is refused
+// before a handler sees it.
+bool isApplicationCommand(std::string_view name);
+
 // Shell command groups: "plugin:GROUP|OPERATION". Deny by default.
 bool isPermitted(std::string_view group, std::string_view operation);
 

@@ -1,6 +1,7 @@
 #include "start_host.h"
 
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,8 @@
 #include <optional>
 
 #include "commands.h"
+#include "native_dictionary.h"
+#include "speech.h"
 
 namespace veltori::host {
 namespace {
@@ -58,14 +61,41 @@ void fatal(std::string_view message, std::string_view detail) {
   std::abort();
 }
 
+namespace {
+NativeDictionary& dictionaryOfThisRun() {
+  static NativeDictionary dictionary;
+  return dictionary;
+}
+}  // namespace
+
+double nativeLoadEndedAt() { return dictionaryOfThisRun().endedAt(); }
+
 void startHostWithHooks(shell::TestHooks hooks) {
+  // What this process and the web view's processes write is the user's alone.
+  ::umask(077);
+  // The engine loads while the window and the page start; it lives as long
+  // as the process.
+  static NativeDictionary& dictionary = dictionaryOfThisRun();
+  dictionary.start(embeddedArchive());
   std::optional<shell::ShellBuilder> builder;
   try {
     builder.emplace();
   } catch (const std::exception& e) {
     fatal("error while running the application", e.what());
   }
-  builder->commandHandler(handleCommand);
+  std::string speechDir;
+#ifdef VELTORI_AUTOMATION
+  // Test build only: utterances go to files the tests can measure.
+  if (const char* dir = std::getenv("VELTORI_SPEECH_DIR")) speechDir = dir;
+#endif
+  static Speaker speaker("espeak-ng", speechDir);
+  builder->commandHandler([](std::string_view name, std::string_view args) -> std::optional<CommandReply> {
+    if (auto reply = dictionary.handle(name, args)) return reply;
+    if (name == "speak") return speaker.speak(args);
+    return handleCommand(name, args);
+  });
+  builder->commandGate([] { return dictionary.finished(); },
+                       [](std::function<void()> open) { dictionary.whenFinished(std::move(open)); });
   if (hooks.onPageLoaded) builder->testHooks(std::move(hooks));
   HostConfig config = configOnOwnThread();
   if (auto failure = builder->build(std::move(config))) fatal("error while running the application", *failure);

@@ -11,6 +11,9 @@ void startHost();
 // The same start, with observers for the smoke test.
 void startHostWithHooks(shell::TestHooks hooks);
 
+// When the native dictionary load ended (CLOCK_BOOTTIME seconds), 0 before.
+double nativeLoadEndedAt();
+
 // Ends the process abnormally after one line on standard error.
 [[noreturn]] void fatal(std::string_view message, std::string_view detail);
 

@@ -15,11 +15,15 @@ std::string join(const Items& items, std::string_view separator, std::size_t lim
   return out;
 }
 
-std::string wordOf(const DictionaryEntry& entry) {
-  if (!entry.k.empty()) return std::string(entry.k.front());
-  if (!entry.r.empty()) return std::string(entry.r.front());
-  return {};
+bool usuallyKana(const DictionaryEntry& entry) {
+  if (entry.s.empty()) return false;
+  for (std::string_view tag : entry.s.front().m) {
+    if (tag == "uk") return true;
+  }
+  return false;
 }
+
+std::string wordOf(const DictionaryEntry& entry) { return headwordOf(entry).word; }
 
 std::string romajiOf(std::string_view reading) { return toRomaji(toHiragana(reading)); }
 
@@ -27,6 +31,30 @@ constexpr std::string_view MIDDLE_DOT_SEPARATOR = " \u00B7 ";
 constexpr std::string_view FULLWIDTH_SEMICOLON = "\uFF1B";
 
 }  // namespace
+
+Headword headwordOf(const DictionaryEntry& entry, std::string_view query) {
+  Headword out;
+  const std::string typed = trimWhiteSpace(query);
+  std::size_t chosen = entry.k.size();
+  for (std::size_t n = 0; n < entry.k.size() && !typed.empty(); ++n) {
+    if (entry.k[n] == typed) {
+      chosen = n;
+      break;
+    }
+  }
+  if (chosen == entry.k.size()) {
+    if (!entry.r.empty() && (entry.k.empty() || usuallyKana(entry))) {
+      out.word = std::string(entry.r.front());
+    } else if (!entry.k.empty()) {
+      chosen = 0;
+    }
+  }
+  if (chosen < entry.k.size()) out.word = std::string(entry.k[chosen]);
+  for (std::size_t n = 0; n < entry.k.size(); ++n) {
+    if (n != chosen) out.others.emplace_back(entry.k[n]);
+  }
+  return out;
+}
 
 CardFaces cardFaces(const DictionaryEntry& entry, ReviewDirection direction) {
   const std::string word = wordOf(entry);
@@ -61,7 +89,7 @@ std::string csvQuote(std::string_view value) {
 }
 
 std::string buildAnkiCsv(const std::vector<const DictionaryEntry*>& entries) {
-  std::string out = "\uFEFF" "表記,読み,罗马字,意味,例句";
+  std::string out = "\uFEFF" "表记,读音,罗马字,释义,例句";
   for (const DictionaryEntry* entry : entries) {
     std::string meanings;
     for (std::size_t i = 0; i < entry->s.size(); ++i) {

@@ -48,14 +48,50 @@ TEST(CardFaces, EnglishStandsInForMissingChinese) {
   EXPECT_EQ(bare.back.reading, "（）");
 }
 
+TEST(Headword, KanaWordsGoByTheirReadingUnlessTheQueryNamesAForm) {
+  struct Case {
+    EntryId id;
+    std::string_view query, word;
+    std::vector<std::string> others;
+  };
+  const Case cases[] = {
+      {1157170, "", "する", {"為る"}},             // first sense uk: the reading
+      {1157170, " 為る ", "為る", {}},             // the query names the written form
+      {1157170, "suru", "する", {"為る"}},
+      {1358280, "", "食べる", {}},                 // no uk: the written form
+      {1578850, "たべる", "行く", {}},
+      {1576150, "", "ラーメン", {}},               // kana only
+      {1008630, "とても", "とても", {}},
+  };
+  for (const auto& c : cases) {
+    const Headword h = headwordOf(entry(c.id), c.query);
+    EXPECT_EQ(h.word, c.word) << c.id << " " << c.query;
+    EXPECT_EQ(h.others, c.others) << c.id << " " << c.query;
+  }
+  // A later written form named by the query leaves the first among the others.
+  const std::string_view forms[] = {"一寸", "鳥渡"}, readings[] = {"ちょっと"}, tags[] = {"uk"};
+  const Sense senses[] = {Sense{{}, {}, {}, tags}};
+  DictionaryEntry e;
+  e.k = forms;
+  e.r = readings;
+  e.s = senses;
+  EXPECT_EQ(headwordOf(e).word, "ちょっと");
+  EXPECT_EQ(headwordOf(e, "鳥渡").word, "鳥渡");
+  EXPECT_EQ(headwordOf(e, "鳥渡").others, std::vector<std::string>{"一寸"});
+  EXPECT_EQ(headwordOf(DictionaryEntry{}).word, "");
+  // Card fronts follow the same rule.
+  EXPECT_EQ(cardFaces(entry(1157170), ReviewDirection::jc).front, "する");
+  EXPECT_EQ(cardFaces(entry(1157170), ReviewDirection::cj).back.reading, "する（する · suru）");
+}
+
 TEST(AnkiCsv, HeaderLinesAndQuoting) {
   EXPECT_EQ(csvQuote(""), "\"\"");
   EXPECT_EQ(csvQuote("say \"hi\", ok"), "\"say \"\"hi\"\", ok\"");
-  EXPECT_EQ(buildAnkiCsv({}), "\xEF\xBB\xBF表記,読み,罗马字,意味,例句");
+  EXPECT_EQ(buildAnkiCsv({}), "\xEF\xBB\xBF表记,读音,罗马字,释义,例句");
 
   const std::string csv = buildAnkiCsv({&entry(1358280), &entry(1552100), &entry(1578850)});
   const std::string expected =
-      "\xEF\xBB\xBF表記,読み,罗马字,意味,例句\r\n"
+      "\xEF\xBB\xBF表记,读音,罗马字,释义,例句\r\n"
       "\"食べる\",\"たべる\",\"taberu\",\"1. 吃 / 2. 维持生活；过活\",\"朝ごはんに何を食べましたか。\u3000你早饭吃了什么？\"\r\n"
       "\"いい加減\",\"いいかげん\",\"iikagen\",\"1. 马虎；敷衍 / 2. 适当 / 3. 相当 / 4. that's enough!; give me a "
       "\"\"break\"\"\",\"\"\r\n"

@@ -160,6 +160,15 @@ val cardFacesAt(int idx, const std::string& direction) {
   return out;
 }
 
+val headwordAt(int idx, const std::string& query) {
+  if (!validIndex(idx)) return val::null();
+  const auto head = headwordOf(storeOrNull()->entries[idx], query);
+  val out = val::object();
+  out.set("word", head.word);
+  out.set("others", strings(head.others));
+  return out;
+}
+
 // Entry indexes in, CSV text out; indexes the store does not hold are skipped.
 std::wstring ankiCsvFor(const val& indexes) {
   const auto list = emscripten::vecFromJSArray<int>(indexes);
@@ -199,4 +208,5 @@ EMSCRIPTEN_BINDINGS(veltori) {
   emscripten::function("segment", &segmentText);
   emscripten::function("cardFaces", &cardFacesAt);
   emscripten::function("buildAnkiCsv", &ankiCsvFor);
+  emscripten::function("headword", &headwordAt);
 }

@@ -96,8 +96,11 @@ check('study helpers', () => {
   const faces = engine.cardFaces(idx, 'cj');
   assert.equal(faces.back.reading, '食べる（たべる · taberu）');
   assert.equal(faces.back.ex.z, '你早饭吃了什么？');
+  assert.deepEqual(engine.headword(engine.indexOfEntryId(1157170), ''), { word: 'する', others: ['為る'] });
+  assert.deepEqual(engine.headword(engine.indexOfEntryId(1157170), '為る'), { word: '為る', others: [] });
+  assert.equal(engine.headword(-1, ''), null);
   const csv = engine.buildAnkiCsv([idx, 9999]);
-  assert.ok(csv.startsWith('\uFEFF表記,読み,罗马字,意味,例句\r\n"食べる"'));
+  assert.ok(csv.startsWith('\uFEFF表记,读音,罗马字,释义,例句\r\n"食べる"'));
 });
 
 console.log(`${passed} passed, ${failed} failed`);

@@ -11,8 +11,11 @@
 
 #include "../bridge_key.h"
 #include "../resolve_asset.h"
+#include "../storage_folder.h"
 #include "asset_stream.h"
 #include "web_data.h"
+#include "menu.h"
+#include "save_dialog.h"
 
 namespace veltori::host::shell {
 namespace {
@@ -32,7 +35,9 @@ class WindowQueries final : public ShellQueries {
   std::string label;
 
   std::optional<CommandReply> query(std::string_view group, std::string_view op,
-                                    std::string_view /*argsJson*/) const override {
+                                    std::string_view argsJson) const override {
+    if (group == "dialog" && op == "save_text") return saveTextWithDialog(window, argsJson);
+    if (group == "window" && op == "set_theme") return setShellTheme(argsJson);
     if (group == "app" && op == "shell_version") {
       std::string version = std::to_string(webkit_get_major_version()) + "." +
                             std::to_string(webkit_get_minor_version()) + "." +
@@ -146,6 +151,17 @@ struct ShellBuilder::Impl {
   std::string key;
   CommandHandler handler;
   TestHooks hooks;
+  std::function<bool()> gateOpen;
+  std::function<void(std::function<void()>)> whenGateOpens;
+  // Messages that arrived while the gate was shut, answered once it opens.
+  struct Held {
+    WebKitUserContentManager* content;
+    JSCValue* value;
+    WebKitScriptMessageReply* reply;
+    void* context;
+  };
+  std::vector<Held> held;
+  bool gateWatched = false;
   HostConfig config;
   GtkApplication* app = nullptr;
   WebKitWebContext* context = nullptr;
@@ -188,10 +204,31 @@ struct ShellBuilder::Impl {
     MainWindow* window;
   };
 
-  static gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+  static gboolean onScriptMessage(WebKitUserContentManager* content, JSCValue* value, WebKitScriptMessageReply* reply,
                                   gpointer data) {
     auto* ctx = static_cast<MessageContext*>(data);
     Impl* self = ctx->impl;
+    if (self->gateOpen && !self->gateOpen()) {
+      self->held.push_back({content, JSC_VALUE(g_object_ref(value)), webkit_script_message_reply_ref(reply), data});
+      if (!self->gateWatched) {
+        self->gateWatched = true;
+        self->whenGateOpens([self] {
+          // Back to the main thread, where the view lives.
+          g_main_context_invoke(nullptr, +[](gpointer data) -> gboolean {
+            auto* impl = static_cast<Impl*>(data);
+            std::vector<Held> held;
+            held.swap(impl->held);
+            for (Held& h : held) {
+              onScriptMessage(h.content, h.value, h.reply, h.context);
+              g_object_unref(h.value);
+              webkit_script_message_reply_unref(h.reply);
+            }
+            return G_SOURCE_REMOVE;
+          }, self);
+        });
+      }
+      return TRUE;
+    }
     std::string message;
     if (jsc_value_is_string(value) && isAppUri(webkit_web_view_get_uri(ctx->window->view))) {
       gchar* text = jsc_value_to_string(value);
@@ -267,6 +304,10 @@ struct ShellBuilder::Impl {
     // Page storage lives in a fixed per-user folder so it outlives the run.
     gchar* dataDir = g_build_filename(g_get_user_data_dir(), config.identifier.c_str(), nullptr);
     gchar* cacheDir = g_build_filename(g_get_user_cache_dir(), config.identifier.c_str(), nullptr);
+    // Private to the user; damaged storage is set aside, and the page is told
+    // when nothing can be saved.
+    setStorageReport(prepareStorageFolder(dataDir, std::time(nullptr)));
+    prepareStorageFolder(cacheDir, std::time(nullptr));
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
         "base-data-directory", dataDir, "base-cache-directory", cacheDir, nullptr);
     g_free(dataDir);
@@ -318,74 +359,9 @@ void runEditingCommand(GSimpleAction*, GVariant*, gpointer data) {
   webkit_web_view_execute_editing_command(pair->first, pair->second);
 }
 
-GMenu* section(std::initializer_list<std::pair<const char*, const char*>> items) {
-  GMenu* menu = g_menu_new();
-  for (auto [label, action] : items) g_menu_append(menu, label, action);
-  return menu;
-}
-
-void appendSection(GMenu* menu, GMenu* part) {
-  g_menu_append_section(menu, nullptr, G_MENU_MODEL(part));
-  g_object_unref(part);
-}
-
-void appendSubmenu(GMenu* bar, const char* label, GMenu* menu) {
-  g_menu_append_submenu(bar, label, G_MENU_MODEL(menu));
-  g_object_unref(menu);
-}
-
 }  // namespace
 
-void ShellBuilder::Impl::installMenu() {
-  static const GActionEntry appActions[] = {
-      {"quit",
-       [](GSimpleAction*, GVariant*, gpointer app) { g_application_quit(G_APPLICATION(app)); },
-       nullptr, nullptr, nullptr, {}},
-      {"about",
-       [](GSimpleAction*, GVariant*, gpointer app) {
-         GtkWindow* parent = gtk_application_get_active_window(GTK_APPLICATION(app));
-         gtk_show_about_dialog(parent, "program-name", g_get_application_name(), "version", kVersion,
-                               "comments", "跨平台离线日中词典", "logo-icon-name", nullptr, nullptr);
-       },
-       nullptr, nullptr, nullptr, {}},
-  };
-  g_action_map_add_action_entries(G_ACTION_MAP(app), appActions, G_N_ELEMENTS(appActions), app);
-
-  GMenu* bar = g_menu_new();
-  GMenu* appMenu = g_menu_new();
-  std::string about = "About " + config.productName;
-  std::string quit = "Quit " + config.productName;
-  appendSection(appMenu, section({{about.c_str(), "app.about"}}));
-  appendSection(appMenu, section({{"Hide", "win.minimize"}, {quit.c_str(), "app.quit"}}));
-  appendSubmenu(bar, config.productName.c_str(), appMenu);
-  appendSubmenu(bar, "File", section({{"Close Window", "win.close"}}));
-  GMenu* edit = g_menu_new();
-  appendSection(edit, section({{"Undo", "win.undo"}, {"Redo", "win.redo"}}));
-  appendSection(edit, section({{"Cut", "win.cut"}, {"Copy", "win.copy"}, {"Paste", "win.paste"},
-                               {"Select All", "win.select-all"}}));
-  appendSubmenu(bar, "Edit", edit);
-  appendSubmenu(bar, "View", section({{"Toggle Full Screen", "win.fullscreen"}}));
-  GMenu* windowMenu = g_menu_new();
-  appendSection(windowMenu, section({{"Minimize", "win.minimize"}, {"Maximize", "win.maximize"}}));
-  appendSection(windowMenu, section({{"Close Window", "win.close"}}));
-  appendSubmenu(bar, "Window", windowMenu);
-  appendSubmenu(bar, "Help", section({{about.c_str(), "app.about"}}));
-  gtk_application_set_menubar(app, G_MENU_MODEL(bar));
-  g_object_unref(bar);
-
-  struct Accel {
-    const char* action;
-    const char* keys[3];
-  };
-  static const Accel accels[] = {
-      {"app.quit", {"<Primary>q", nullptr}},      {"win.close", {"<Primary>w", nullptr}},
-      {"win.undo", {"<Primary>z", nullptr}},      {"win.redo", {"<Primary><Shift>z", "<Primary>y", nullptr}},
-      {"win.cut", {"<Primary>x", nullptr}},       {"win.copy", {"<Primary>c", nullptr}},
-      {"win.paste", {"<Primary>v", nullptr}},     {"win.select-all", {"<Primary>a", nullptr}},
-      {"win.fullscreen", {"F11", nullptr}},       {"win.minimize", {"<Primary>m", nullptr}},
-  };
-  for (const Accel& accel : accels) gtk_application_set_accels_for_action(app, accel.action, accel.keys);
-}
+void ShellBuilder::Impl::installMenu() { installAppMenu(app, config.productName, kVersion); }
 
 std::optional<std::string> ShellBuilder::Impl::openWindow(const WindowSettings& settings) {
   auto owned = std::make_unique<MainWindow>();
@@ -514,6 +490,13 @@ ShellBuilder& ShellBuilder::commandHandler(CommandHandler handler) {
 
 ShellBuilder& ShellBuilder::testHooks(TestHooks hooks) {
   impl_->hooks = std::move(hooks);
+  return *this;
+}
+
+ShellBuilder& ShellBuilder::commandGate(std::function<bool()> isOpen,
+                                       std::function<void(std::function<void()>)> whenOpen) {
+  impl_->gateOpen = std::move(isOpen);
+  impl_->whenGateOpens = std::move(whenOpen);
   return *this;
 }
 

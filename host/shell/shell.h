@@ -32,6 +32,9 @@ class ShellBuilder {
 
   ShellBuilder& commandHandler(CommandHandler handler);
   ShellBuilder& testHooks(TestHooks hooks);
+  // Bridge messages wait while `isOpen` says no; `whenOpen` runs its callback
+  // (on any thread) once they may pass.
+  ShellBuilder& commandGate(std::function<bool()> isOpen, std::function<void(std::function<void()>)> whenOpen);
   const std::string& bridgeKey() const;
 
   // Builds the application and its windows from `config`. On failure, the

@@ -252,6 +252,7 @@ int main() {
         std::printf("navigation %.0f ms after process start", origin - startedEpochMs);
         for (auto& mark : doc["marks"].GetArray())
           std::printf(", %s %.0f", mark[0].GetString(), origin + mark[1].GetDouble() - startedEpochMs);
+        std::printf(", native load ended %.0f", (nativeLoadEndedAt() - started) * 1000);
         std::printf("\nsearch ready: %d processes, %.1f MB RSS together\n", processes, static_cast<double>(rss) / 1024);
       }
     evaluate(body, [evaluate, activate, closeWindow, token](bool ok, std::string result) {

@@ -15,6 +15,14 @@ export function accountServiceOrigin(): string {
   return origin;
 }
 
+/**
+ * Whether there is a service to sign in to. Inside the desktop host that is the build
+ * setting; a page in a browser is served together with its service.
+ */
+export function accountServiceConfigured(): boolean {
+  return !inDesktopHost() || accountServiceOrigin() !== '';
+}
+
 /** Forgets the decided origin and flag (tests, and nothing else). */
 export function resetAccountClient(originOverride: string | null = null): void {
   origin = originOverride;

@@ -1,7 +1,7 @@
 // Loading both data files with progress into the engine, and the store accessors.
 // The engine parses and indexes; records are parsed here one at a time, on demand,
 // and cached so every view shares one object per record.
-import { startEngine, type VeltoriEngine } from '../engine/engine';
+import { startEngine, type StoreInfo, type VeltoriEngine } from '../engine/engine';
 import type { DictionaryEntry, KanjiRecord } from './records';
 
 export const WORD_FILE = './data/jmdict-lite.json';
@@ -72,7 +72,11 @@ export async function fetchJsonWithProgress(path: string, onChunk?: ChunkCallbac
 }
 
 let store: DictionaryStore | null = null;
+// One shared object per record, whichever backend produced it.
 let entryCache: (DictionaryEntry | undefined)[] = [];
+const kanjiCache = new Map<string, KanjiRecord | null>();
+const indexCache = new Map<number, number>();
+// The WebAssembly engine holding the data, in a plain browser only.
 let loadedEngine: VeltoriEngine | null = null;
 
 function stage(engine: VeltoriEngine, kind: 0 | 1, body: Body): void {
@@ -81,24 +85,58 @@ function stage(engine: VeltoriEngine, kind: 0 | 1, body: Body): void {
   joinChunks(body, engine.HEAPU8, address);
 }
 
-function makeStore(engine: VeltoriEngine): DictionaryStore {
-  const info = engine.storeInfo();
-  if (!info) throw new Error('no dictionary loaded');
-  const kanjis = new Map<string, KanjiRecord | null>();
+function makeStore(info: StoreInfo): DictionaryStore {
   return {
     entryCount: info.entries,
     kanjiCount: info.kanji,
     meta: { src: info.src, updated: info.updated, kanjiSrc: info.kanjiSrc },
     kanji(character: string): KanjiRecord | null {
-      let record = kanjis.get(character);
-      if (record === undefined) {
-        const json = engine.kanjiJson(character);
+      let record = kanjiCache.get(character);
+      if (record === undefined && loadedEngine) {
+        const json = loadedEngine.kanjiJson(character);
         record = json ? (JSON.parse(json) as KanjiRecord) : null;
-        kanjis.set(character, record);
+        kanjiCache.set(character, record);
       }
-      return record;
+      return record ?? null;
     },
   };
+}
+
+/** Publishes a store whose records another backend hands over (see remember*). */
+export function publishStore(info: StoreInfo): DictionaryStore {
+  store = makeStore(info);
+  entryCache = new Array(info.entries);
+  return store;
+}
+
+/** Keeps a record fetched elsewhere; answers the object already kept, if any. */
+export function rememberEntry(idx: number, entry: DictionaryEntry): DictionaryEntry {
+  return (entryCache[idx] ??= entry);
+}
+
+export function cachedEntry(idx: number): DictionaryEntry | undefined {
+  return entryCache[idx] ?? (loadedEngine && idx >= 0 && idx < entryCache.length ? entryAt(idx) : undefined);
+}
+
+export function rememberKanji(character: string, record: KanjiRecord | null): KanjiRecord | null {
+  const known = kanjiCache.get(character);
+  if (known !== undefined) return known;
+  kanjiCache.set(character, record);
+  return record;
+}
+
+/** The kanji record if known without asking a backend: undefined when not. */
+export function cachedKanji(character: string): KanjiRecord | null | undefined {
+  if (kanjiCache.has(character) || loadedEngine) return store?.kanji(character) ?? null;
+  return undefined;
+}
+
+export function rememberIndex(id: number, idx: number): void {
+  indexCache.set(id, idx);
+}
+
+export function cachedIndex(id: number): number | undefined {
+  return loadedEngine ? indexOfEntryId(id) : indexCache.get(id);
 }
 
 /**
@@ -121,10 +159,12 @@ export async function loadDictionary(onProgress?: ProgressCallback): Promise<Dic
   performance.mark('veltori:staged');
   const error = engine.loadStaged();
   if (error) throw new Error(error);
-  const next = makeStore(engine);
-  store = next;
+  const info = engine.storeInfo();
+  if (!info) throw new Error('no dictionary loaded');
   loadedEngine = engine;
-  entryCache = new Array(next.entryCount);
+  kanjiCache.clear();
+  indexCache.clear();
+  const next = publishStore(info);
   performance.mark('veltori:indexed');
   return next;
 }
@@ -134,11 +174,15 @@ export function currentStore(): DictionaryStore | null {
   return store;
 }
 
-/** The entry at an index the store produced; one shared object per record. */
+/**
+ * The entry at an index the store produced; one shared object per record.
+ * Over the host's bridge only records already fetched are at hand.
+ */
 export function entryAt(idx: number): DictionaryEntry {
   let entry = entryCache[idx];
   if (!entry) {
-    entry = JSON.parse(loadedEngine!.entryJson(idx)) as DictionaryEntry;
+    if (!loadedEngine) throw new Error(`entry ${idx} not fetched`);
+    entry = JSON.parse(loadedEngine.entryJson(idx)) as DictionaryEntry;
     entryCache[idx] = entry;
   }
   return entry;
@@ -146,5 +190,6 @@ export function entryAt(idx: number): DictionaryEntry {
 
 /** The entry index of an entry id, or -1. */
 export function indexOfEntryId(id: number): number {
-  return store && loadedEngine ? loadedEngine.indexOfEntryId(id) : -1;
+  if (store && loadedEngine) return loadedEngine.indexOfEntryId(id);
+  return indexCache.get(id) ?? -1;
 }

@@ -11,6 +11,8 @@ export interface ExampleSentence {
   j: string;
   z: string;
   s: string;
+  /** Kana reading of the sentence, when the data has one. */
+  r?: string;
 }
 
 export interface DictionaryEntry {
@@ -33,4 +35,10 @@ export interface KanjiRecord {
   g?: number;
   j?: number;
   f?: number;
+  /** Simplified Chinese form of the character. */
+  zh?: string;
+  /** Pinyin readings. */
+  py?: string[];
+  /** Chinese meanings. */
+  zm?: string[];
 }

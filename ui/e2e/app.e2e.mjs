@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
+import { axeProblems } from './axe.mjs';
 import { RESULTS, startBrowser } from './browser.mjs';
 
 const WIDE = { width: 1280, height: 800 };
@@ -38,6 +39,8 @@ async function openApp({ viewport = WIDE, colorScheme = 'light', context } = {})
 async function searchFor(page, text, expected = '.result-row') {
   await page.fill('.search-box input', '');
   await page.waitForSelector('.home');
+  // Past the debounce, so the lines of the earlier query are gone before the new one is typed.
+  await page.waitForTimeout(200);
   await page.fill('.search-box input', text);
   await page.waitForSelector(expected);
 }
@@ -168,6 +171,13 @@ describe('settings and layout', () => {
     assert.equal(await page.textContent('.detail .toast'), '已复制到剪贴板');
     const text = await page.evaluate(() => navigator.clipboard.readText());
     assert.match(text, /^食べる\u3000たべる\n1\. .+\u3000\[一段动词, 他动词\]/);
+    // A word usually written in kana is copied as it is shown.
+    await page.keyboard.press('Escape');
+    await searchFor(page, 'chotto');
+    await page.locator('.result-row').first().click();
+    await page.click('.detail-actions [title="复制"]');
+    await page.waitForSelector('.detail .toast');
+    assert.match(await page.evaluate(() => navigator.clipboard.readText()), /^ちょっと\u3000ちょっと・ちょと\n/);
     await ctx.close();
   });
 
@@ -177,38 +187,276 @@ describe('settings and layout', () => {
     const rows = await page.locator('.card .row').allTextContents();
     assert.ok(rows.some((r) => /^词条数量[\d,]+ 条$/.test(r)), rows.join('|'));
     assert.equal(await page.isVisible('text=运行环境'), false);
-    const src = await page.locator('.about-p b').allTextContents();
-    assert.match(src[0], /JMdict/);
-    assert.match(src[1], /KANJIDIC2/);
+    const about = await page.locator('.about-p').allTextContents();
+    assert.match(about[1], /^词条数据来自 JMdict.+；汉字数据来自 KANJIDIC2/);
+    assert.equal(await page.locator('.about-p b, .about-p strong').count(), 0, 'no part of the credits is bold');
     await ctx.close();
   });
 });
 
-describe('screenshots', () => {
+describe('Japanese text and headwords', () => {
+  let ctx, page;
+  before(async () => ({ ctx, page } = await openApp()));
+  after(() => ctx.close());
+
+  it('draws a headword in its Japanese glyph shape, not the Chinese one', async () => {
+    await searchFor(page, '直');
+    const form = page.locator('.result-row .rr-form').first();
+    assert.equal(await form.evaluate((n) => n.closest('[lang]').lang), 'ja');
+    assert.equal(await page.locator('.result-row .rr-gloss').first().evaluate((n) => n.closest('[lang]').lang), 'zh-CN');
+    // The same character in the same size under both languages: the glyphs differ.
+    const shot = async (lang) => {
+      await page.evaluate((lang) => {
+        const probe = document.createElement('span');
+        probe.id = 'glyph-probe';
+        probe.lang = lang;
+        probe.textContent = '直骨角';
+        Object.assign(probe.style, { position: 'fixed', top: '0', left: '0', fontSize: '64px', background: '#fff', color: '#000', zIndex: 999 });
+        document.body.append(probe);
+      }, lang);
+      const png = await page.locator('#glyph-probe').screenshot();
+      await page.evaluate(() => document.getElementById('glyph-probe').remove());
+      return png;
+    };
+    const ja = await shot('ja');
+    const zh = await shot('zh-CN');
+    assert.notDeepEqual(ja, zh, 'lang="ja" and lang="zh-CN" draw 直骨角 alike: no Japanese font is picked');
+    // And the headword itself is drawn as the Japanese probe is.
+    const family = await form.evaluate((n) => getComputedStyle(n).fontFamily);
+    assert.match(family, /Noto Sans CJK JP/);
+  });
+
+  it('shows kana words by their reading, and the written form that was typed', async () => {
+    for (const [query, word] of [['chotto', 'ちょっと'], ['ありがとう', 'ありがとう'], ['一寸', '一寸'], ['為る', '為る']]) {
+      await searchFor(page, query);
+      assert.equal(await firstForm(page), word, query);
+    }
+    await searchFor(page, 'chotto');
+    await page.locator('.result-row').first().click();
+    await page.waitForSelector('.detail .entry-form');
+    assert.equal(await page.textContent('.entry-form'), 'ちょっと');
+    assert.deepEqual(await page.locator('.entry-alt code').allTextContents(), ['一寸', '鳥渡']);
+    assert.ok(await page.locator('.entry-alt code').first().evaluate((n) => n.lang === 'ja'));
+    await page.keyboard.press('Escape');
+    await searchFor(page, '鳥渡');
+    await page.locator('.result-row').first().click();
+    assert.equal(await page.textContent('.entry-form'), '鳥渡');
+    assert.deepEqual(await page.locator('.entry-alt code').allTextContents(), ['一寸']);
+    await page.keyboard.press('Escape');
+  });
+
+  it('labels every tag in Chinese and shows kanji meanings in the entry', async () => {
+    await searchFor(page, '彼処');
+    await page.locator('.result-row').first().click();
+    await page.waitForSelector('.detail .sense-tags');
+    const tags = await page.locator('.detail .chip').allTextContents();
+    assert.ok(tags.includes('代词'), tags.join(','));
+    assert.ok(tags.every((t) => /[\u4e00-\u9fff]/.test(t)), tags.join(','));
+    const means = await page.locator('.kanji-section .kc-mean').allTextContents();
+    assert.ok(means.length > 0 && means.every((m) => m.trim() !== ''), means.join('|'));
+    await page.keyboard.press('Escape');
+  });
+});
+
+describe('keyboard and focus', () => {
+  it('moves through results with the arrows, opens with Enter, keeps focus in the entry, closes with Esc', async () => {
+    const { ctx, page } = await openApp();
+    await searchFor(page, 'eat');
+    const box = page.locator('.search-box input');
+    await box.press('ArrowDown');
+    assert.equal(await page.evaluate(() => document.activeElement.classList.contains('result-row')), true);
+    await page.keyboard.press('ArrowDown');
+    const second = await page.locator('.result-row .rr-form').nth(1).textContent();
+    assert.equal(await page.evaluate(() => document.activeElement.querySelector('.rr-form')?.textContent), second);
+    // Focus is drawn.
+    assert.notEqual(await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle), 'none');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('.detail .entry-form');
+    assert.equal(await page.textContent('.entry-form'), second);
+    await page.keyboard.type('xyz');
+    assert.equal(await box.inputValue(), 'eat', 'typing does not reach the search box behind');
+    for (let n = 0; n < 40; n++) {
+      await page.keyboard.press('Tab');
+      assert.ok(await page.evaluate(() => !!document.activeElement.closest('.detail-panel')), `Tab ${n} left the entry`);
+    }
+    await page.keyboard.press('Shift+Tab');
+    assert.ok(await page.evaluate(() => !!document.activeElement.closest('.detail-panel')));
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.detail', { state: 'detached' });
+    assert.equal(await page.evaluate(() => document.activeElement.querySelector('.rr-form')?.textContent), second);
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('ArrowUp');
+    assert.equal(await page.evaluate(() => document.activeElement.tagName), 'INPUT');
+    await ctx.close();
+  });
+
+  it('closes the kanji overlay first with Esc, then the entry', async () => {
+    const { ctx, page } = await openApp();
+    await searchFor(page, 'taberu');
+    await page.press('.search-box input', 'Enter');
+    await page.waitForSelector('.detail .kanji-card');
+    await page.focus('.kanji-section .kanji-card');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('.overlay .kanji-card.full');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.overlay', { state: 'detached' });
+    assert.ok(await page.isVisible('.detail'));
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.detail', { state: 'detached' });
+    await ctx.close();
+  });
+});
+
+describe('what the user is told', () => {
+  it('says when there is no Japanese voice', async () => {
+    const { ctx, page } = await openApp();
+    const voices = await page.evaluate(() => speechSynthesis.getVoices().filter((v) => v.lang.startsWith('ja')).length);
+    await searchFor(page, 'taberu');
+    await page.locator('.result-row [title="朗读"]').first().click();
+    if (voices === 0) {
+      await page.waitForSelector('.toast', { timeout: 5000 });
+      assert.match(await page.textContent('.toast'), /未找到日语语音/);
+    }
+    await ctx.close();
+  });
+
+  it('counts results below the cap and says when the list is cut', async () => {
+    const { ctx, page } = await openApp();
+    await searchFor(page, 'a');
+    assert.equal(await page.textContent('.results-count'), '显示前 150 条');
+    await searchFor(page, 'taberu');
+    assert.match(await page.textContent('.results-count'), /^共 \d+ 条结果$/);
+    await ctx.close();
+  });
+
+  it('keeps the copy toast off the entry footer', async () => {
+    for (const viewport of [WIDE, NARROW]) {
+      const ctx = await env.browser.newContext({ viewport, permissions: ['clipboard-read', 'clipboard-write'] });
+      const { page } = await openApp({ context: ctx });
+      await searchFor(page, 'taberu');
+      await page.locator('.result-row').first().click();
+      await page.locator('.detail-body').evaluate((n) => n.scrollTo(0, n.scrollHeight));
+      await page.click('.detail-actions [title="复制"]');
+      await page.waitForSelector('.detail .toast');
+      await page.waitForTimeout(250);
+      const overlap = await page.evaluate(() => {
+        const a = document.querySelector('.detail .toast').getBoundingClientRect();
+        const b = document.querySelector('.entry-meta').getBoundingClientRect();
+        return !(a.bottom <= b.top || b.bottom <= a.top || a.right <= b.left || b.right <= a.left);
+      });
+      assert.equal(overlap, false, `the toast covers the footer at ${viewport.width} px`);
+      await ctx.close();
+    }
+  });
+
+  it('runs the example searches from the home tip, and the box keeps its height', async () => {
+    const { ctx, page } = await openApp();
+    const before = await page.locator('.search-box').evaluate((n) => n.getBoundingClientRect().height);
+    await page.click('.home-tip .tip-word:has-text("たべる")');
+    assert.equal(await page.inputValue('.search-box input'), 'たべる');
+    await page.waitForSelector('.result-row');
+    const after = await page.locator('.search-box').evaluate((n) => n.getBoundingClientRect().height);
+    assert.equal(after, before);
+    await ctx.close();
+  });
+
+  it('draws the whole account card, its bottom edge not covered by the filter box', async () => {
+    for (const viewport of [WIDE, NARROW]) {
+      const { ctx, page } = await openApp({ viewport });
+      await page.evaluate(() => localStorage.setItem('tavro.favs.v1', '[1358280]'));
+      await page.reload();
+      await page.waitForSelector('.app');
+      await page.locator(viewport === WIDE ? '.side-item' : '.bn-item').nth(1).click();
+      await page.waitForSelector('.result-row');
+      const hit = await page.locator('.card').first().evaluate((card) => {
+        const r = card.getBoundingClientRect();
+        const top = document.elementFromPoint(r.left + r.width / 2, r.bottom - 1);
+        return top === card || card.contains(top);
+      });
+      assert.ok(hit, `the card's bottom edge is covered at ${viewport.width} px`);
+      await ctx.close();
+    }
+  });
+
+  it('asks before clearing the favorites, offers undo, and exports a named file', async () => {
+    const { ctx, page } = await openApp({ viewport: { width: 360, height: 740 } });
+    await page.evaluate(() => localStorage.setItem('tavro.favs.v1', '[1358280,1578850]'));
+    await page.reload();
+    await page.waitForSelector('.app');
+    await page.locator('.bn-item').nth(1).click();
+    await page.waitForSelector('.result-row');
+    // The sign-in button stays on one line at 360 px, and the account card is whole.
+    const button = page.locator('.card .row .btn').last();
+    const { height, lineHeight } = await button.evaluate((n) => ({ height: n.getBoundingClientRect().height, lineHeight: parseFloat(getComputedStyle(n).lineHeight) || 20 }));
+    assert.ok(height < lineHeight * 2, `登录 wraps: ${height}px`);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('button:has-text("导出 Anki")')]);
+    assert.match(download.suggestedFilename(), /^veltori-favorites-\d{4}-\d\d-\d\d\.csv$/);
+    const csv = await (await import('node:fs/promises')).readFile(await download.path(), 'utf8');
+    assert.ok(csv.startsWith('\uFEFF表记,读音,罗马字,释义,例句\r\n'));
+    await page.waitForSelector('.toast');
+    assert.match(await page.textContent('.toast'), /^已导出 2 条/);
+    await page.click('.page-head button:has-text("清空")');
+    assert.equal(await page.evaluate(() => localStorage.getItem('tavro.favs.v1')), '[1358280,1578850]');
+    await page.click('.confirm .btn.danger');
+    assert.equal(await page.evaluate(() => localStorage.getItem('tavro.favs.v1')), '[]');
+    await page.click('.toast-action');
+    assert.equal(await page.evaluate(() => localStorage.getItem('tavro.favs.v1')), '[1358280,1578850]');
+    assert.equal(await page.locator('.result-row').count(), 2);
+    await ctx.close();
+  });
+});
+
+// Every page and view, in both themes and both layouts: a screenshot to look at, and axe-core.
+describe('screenshots and accessibility', () => {
   for (const [width, viewport] of [['wide', WIDE], ['narrow', NARROW]]) {
     for (const theme of ['light', 'dark']) {
       it(`${width} ${theme}`, async () => {
         const { ctx, page } = await openApp({ viewport, colorScheme: theme });
-        const shot = (name) => page.screenshot({ path: join(RESULTS, `${name}-${width}-${theme}.png`) });
-        await page.evaluate(() => localStorage.setItem('tavro.history.v1', '["taberu","寿司","跑步"]'));
+        const problems = [];
+        const view = async (name) => {
+          await page.mouse.move(0, 0);
+          await page.waitForTimeout(350);
+          await page.screenshot({ path: join(RESULTS, `${name}-${width}-${theme}.png`) });
+          for (const p of await axeProblems(page)) problems.push(`${name}: ${p}`);
+        };
+        const nav = (n) => page.locator(width === 'wide' ? '.side-item' : '.bn-item').nth(n).click();
+        await page.evaluate(() => {
+          localStorage.setItem('tavro.history.v1', '["taberu","寿司","たべる"]');
+          localStorage.setItem('tavro.favs.v1', '[1358280,1163940,1578850]');
+        });
         await page.reload();
         await page.waitForSelector('.app');
-        await shot('home');
+        await view('home');
         await searchFor(page, '食べる');
-        await shot('results');
+        await view('results');
         await page.locator('.result-row').first().click();
-        await page.waitForTimeout(300);
-        await shot('detail');
+        await view('detail');
+        await page.click('.detail-actions [title="复制"]');
+        await view('detail-toast');
         await page.locator('.kanji-section .kanji-card').first().click();
-        await page.waitForTimeout(300);
-        await shot('kanji');
+        await view('kanji');
         await page.click('.overlay-close');
         await page.click('.detail-topbar [title="返回"]');
-        await page.locator(width === 'wide' ? '.side-item' : '.bn-item').nth(2).click();
-        await page.mouse.move(0, 0);
-        await page.waitForTimeout(300);
-        await shot('settings');
+        await nav(1);
+        await page.waitForSelector('.result-row');
+        await view('favorites');
+        await page.click('.page-head button:has-text("清空")');
+        await view('favorites-confirm');
+        await page.click('.confirm .btn.ghost');
+        await page.click('button:has-text("开始复习")');
+        await view('review');
+        await page.click('button:has-text("翻面")');
+        await view('review-back');
+        for (let n = 0; n < 3; n++) {
+          await page.getByRole('button', { name: '会', exact: true }).click();
+          if (n < 2) await page.click('button:has-text("翻面")');
+        }
+        await view('review-done');
+        await page.click('button:has-text("返回收藏")');
+        await nav(2);
+        await view('settings');
         await ctx.close();
+        assert.deepEqual(problems, []);
       });
     }
   }

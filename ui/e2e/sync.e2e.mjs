@@ -50,7 +50,8 @@ after(async () => {
 });
 
 // A bridge that answers nothing: only its presence matters, so that the account client
-// takes the service's own origin instead of the page's.
+// takes the service's own origin instead of the page's. It does not claim the native
+// dictionary, so the page keeps the WebAssembly one.
 const HOST_STUB = `window.__VELTORI__ = { invoke: () => Promise.reject(new Error('no host in this test')) };`;
 
 async function device() {
@@ -136,6 +137,10 @@ describe('review and export', () => {
       if (!(await page.isVisible(`button:text-is("${grade}")`))) await page.click('button:has-text("翻面")');
       await page.click(`button:text-is("${grade}")`);
     }
+    // The card answered 不会 comes back once at the end of the pass.
+    assert.match(await page.textContent('.page'), /4 \/ 4/);
+    await page.click('button:has-text("翻面")');
+    await page.click('button:text-is("会")');
     assert.match(await page.textContent('.page'), /本轮复习完成（3 张）/);
     const srs = await page.evaluate(() => JSON.parse(localStorage.getItem('tavro.srs.v1')));
     assert.equal(Object.keys(srs).length, 3);
@@ -147,11 +152,11 @@ describe('review and export', () => {
     await signIn(page, 'login', 'mei@example.org', 'password1');
     await page.waitForFunction(() => document.querySelectorAll('.result-row').length === 3);
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('button:has-text("导出 Anki")')]);
-    assert.equal(download.suggestedFilename(), 'morvena-anki.csv');
+    assert.match(download.suggestedFilename(), /^veltori-favorites-\d{4}-\d\d-\d\d\.csv$/);
     const bytes = readFileSync(await download.path());
     assert.deepEqual([...bytes.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
     const lines = bytes.subarray(3).toString('utf8').split('\r\n');
-    assert.equal(lines[0], '表記,読み,罗马字,意味,例句');
+    assert.equal(lines[0], '表记,读音,罗马字,释义,例句');
     assert.equal(lines.length, 4);
     assert.ok(!bytes.toString('utf8').endsWith('\r\n'));
     for (const line of lines.slice(1)) assert.match(line, /^"[^"]*(""[^"]*)*","/);

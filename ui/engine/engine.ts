@@ -12,6 +12,12 @@ export interface ConjugationRow {
   forms: string[];
 }
 
+/** The form an entry is shown by, and its written forms not shown as the headword. */
+export interface Headword {
+  word: string;
+  others: string[];
+}
+
 export interface StoreInfo {
   entries: number;
   kanji: number;
@@ -40,6 +46,7 @@ export interface VeltoriEngine {
   conjugate(word: string, pos: string): ConjugationRow[];
   cardFaces(idx: number, direction: 'jc' | 'cj'): unknown;
   buildAnkiCsv(indexes: number[]): string;
+  headword(idx: number, query: string): Headword | null;
 }
 
 let started: Promise<VeltoriEngine> | null = null;
@@ -102,3 +109,6 @@ export const deinflect = (text: string): string[] => engine().deinflect(text);
 export const isConjugable = (pos: string): boolean => engine().isConjugable(pos);
 export const conjugate = (word: string, pos: string): ConjugationRow[] => engine().conjugate(word, pos);
 export const buildAnkiCsv = (indexes: number[]): string => engine().buildAnkiCsv(indexes);
+/** The engine's headword rule; a query equal to a written form makes that form the headword. */
+export const headwordOf = (idx: number, query = ''): Headword =>
+  engine().headword(idx, query) ?? { word: '', others: [] };

@@ -5,6 +5,43 @@ import { SRS_KEY } from './storage';
 const NOW = Date.UTC(2026, 0, 10, 12);
 
 describe('scheduleReview', () => {
+  it.each([
+    [2 as const, [2, 4.4, 9.68, 21.296, 46.8512]],
+    [1 as const, [1.3, 1.69, 2.197, 2.8561, 3.71293]],
+  ])('a card answered %i on time five times in a row is spaced further each time', (grade, intervals) => {
+    let record: SrsRecord | null = null;
+    let now = NOW;
+    const got: number[] = [];
+    for (let n = 0; n < 5; n++) {
+      record = scheduleReview(record, grade, now);
+      got.push((record.dueAt - now) / DAY_MS);
+      expect(record.reviewedAt).toBe(now);
+      now = record.dueAt;
+    }
+    got.forEach((days, n) => expect(days).toBeCloseTo(intervals[n], 6));
+    expect(record!.reps).toBe(5);
+  });
+
+  it.each([
+    ['on time after 3 days, 会', 2 as const, NOW - 3 * DAY_MS, NOW, 6.6],
+    ['on time after 3 days, 模糊', 1 as const, NOW - 3 * DAY_MS, NOW, 3.9],
+    ['a day late after 3 days, 会', 2 as const, NOW - 4 * DAY_MS, NOW - DAY_MS, 8.8],
+    ['an hour after the last answer, 会', 2 as const, NOW - DAY_MS / 24, NOW + 2 * DAY_MS, 2],
+    ['an hour after the last answer, 模糊', 1 as const, NOW - DAY_MS / 24, NOW + 2 * DAY_MS, 1],
+    ['a clock that went back, 会', 2 as const, NOW + DAY_MS, NOW, 2],
+  ])('counts from the previous answer: %s', (_name, grade, reviewedAt, dueAt, days) => {
+    const got = scheduleReview({ reps: 2, lapses: 0, dueAt, reviewedAt }, grade, NOW);
+    expect((got.dueAt - NOW) / DAY_MS).toBeCloseTo(days, 6);
+  });
+
+  it('a lapse records its time, so the next on-time answer counts one day', () => {
+    const lapse = scheduleReview({ reps: 4, lapses: 0, dueAt: NOW, reviewedAt: NOW - 9 * DAY_MS }, 0, NOW);
+    expect(lapse).toEqual({ reps: 0, lapses: 1, dueAt: NOW + DAY_MS, reviewedAt: NOW });
+    const next = scheduleReview(lapse, 2, lapse.dueAt);
+    expect((next.dueAt - lapse.dueAt) / DAY_MS).toBeCloseTo(2.2, 6);
+  });
+
+  // Records stored before the answer time was kept fall back to the days since due.
   const cases: Array<[string, SrsRecord | null, 0 | 1 | 2, number, SrsRecord]> = [
     ['new card, 不会', null, 0, NOW, { reps: 0, lapses: 1, dueAt: NOW + DAY_MS }],
     ['new card, 模糊', null, 1, NOW, { reps: 1, lapses: 0, dueAt: NOW + 1.3 * DAY_MS }],

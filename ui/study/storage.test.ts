@@ -1,5 +1,16 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { DEVICE_KEY, FAVS_KEY, HISTORY_KEY, SRS_KEY, THEME_KEY, deviceId, readStored, writeStored } from './storage';
+import {
+  DEVICE_KEY,
+  FAVS_KEY,
+  HISTORY_KEY,
+  SRS_KEY,
+  STORAGE_ERROR_EVENT,
+  STORAGE_WRITE_FAILED,
+  THEME_KEY,
+  deviceId,
+  readStored,
+  writeStored,
+} from './storage';
 
 afterEach(() => {
   localStorage.clear();
@@ -47,11 +58,37 @@ describe('writeStored', () => {
     expect(localStorage.getItem(HISTORY_KEY)).toBe('["寿司","a b"]');
   });
 
-  it('swallows a full storage', () => {
+  it('does not throw on a full storage, and tells the user', () => {
     vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
       throw new Error('quota');
     });
+    const told: string[] = [];
+    const listener = (e: Event) => told.push((e as CustomEvent).detail);
+    window.addEventListener(STORAGE_ERROR_EVENT, listener);
     expect(() => writeStored(FAVS_KEY, [1])).not.toThrow();
+    window.removeEventListener(STORAGE_ERROR_EVENT, listener);
+    expect(told).toEqual([STORAGE_WRITE_FAILED]);
+  });
+});
+
+describe('writeStored inside the desktop host', () => {
+  afterEach(() => {
+    delete (window as { __VELTORI__?: unknown }).__VELTORI__;
+  });
+
+  it('asks the host to check its folder after a write, at most once in a while, and tells a failure', async () => {
+    const invoke = vi.fn().mockResolvedValue({ writable: false, problem: '/data: No space left on device', setAside: [] });
+    (window as { __VELTORI__?: unknown }).__VELTORI__ = { invoke };
+    const told: string[] = [];
+    const listener = (e: Event) => told.push((e as CustomEvent).detail);
+    window.addEventListener(STORAGE_ERROR_EVENT, listener);
+    writeStored(FAVS_KEY, [1]);
+    writeStored(FAVS_KEY, [1, 2]);
+    await vi.waitFor(() => expect(told).toHaveLength(1));
+    window.removeEventListener(STORAGE_ERROR_EVENT, listener);
+    expect(invoke).toHaveBeenCalledTimes(1);
+    expect(invoke).toHaveBeenCalledWith('storage_status', { probe: true });
+    expect(told[0]).toBe(`${STORAGE_WRITE_FAILED}（/data: No space left on device）`);
   });
 });
 

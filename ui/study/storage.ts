@@ -43,12 +43,47 @@ export function readStored<T>(key: string, fallback: T): T {
   return fits(value) ? (value as T) : fallback;
 }
 
+/** Window event telling the user that local data could not be saved; its detail is the text to show. */
+export const STORAGE_ERROR_EVENT = 'veltori-storage-error';
+export const STORAGE_WRITE_FAILED = '无法保存到本地：存储空间已满或不可写，本次更改关闭后会丢失';
+
+export function announceStorageProblem(message: string): void {
+  try {
+    window.dispatchEvent(new CustomEvent(STORAGE_ERROR_EVENT, { detail: message }));
+  } catch {
+    // Nobody to tell.
+  }
+}
+
+/** How often, at most, a write inside the desktop host asks it to check the storage folder. */
+export const HOST_CHECK_MS = 10000;
+let lastHostCheck = -Infinity;
+
+// The desktop host's web view keeps writes it cannot save in memory without
+// telling the page, so after a write the host probes its storage folder.
+function checkHostStorage(): void {
+  const host = (window as { __VELTORI__?: { invoke(c: string, a?: unknown): Promise<unknown> } }).__VELTORI__;
+  const now = Date.now();
+  if (!host || now - lastHostCheck < HOST_CHECK_MS) return;
+  lastHostCheck = now;
+  host.invoke('storage_status', { probe: true }).then(
+    (status) => {
+      const { writable, problem } = status as { writable: boolean; problem: string };
+      if (!writable) announceStorageProblem(`${STORAGE_WRITE_FAILED}（${problem}）`);
+    },
+    () => undefined,
+  );
+}
+
 export function writeStored(key: string, value: unknown): void {
   try {
     localStorage.setItem(key, JSON.stringify(value));
   } catch {
-    // Full or unavailable storage: the in-memory value goes on alone.
+    // Full or unavailable storage: the value lives on in memory only, and the user is told.
+    announceStorageProblem(STORAGE_WRITE_FAILED);
+    return;
   }
+  checkHostStorage();
 }
 
 /** The device id, created and stored on first use; a failure to store it is the caller's. */

@@ -225,7 +225,7 @@ describe('entry detail', () => {
     expect(view.$$('.sense')[0].querySelector('.sense-tags')?.textContent).toBe('一段动词他动词');
     expect(view.$('.conj-row .conj-name')).not.toBeNull();
     expect(view.$$('.ex-src')).toHaveLength(0);
-    expect(view.$('.entry-meta')?.textContent).toBe(`词源编号 #1358280 · 数据来源 ${currentStore()!.meta.src}`);
+    expect(view.$('.entry-meta')?.textContent).toBe(`词条编号 #1358280 · 数据来源 ${currentStore()!.meta.src}`);
     expect(indexOfEntryId(1358280)).toBeGreaterThanOrEqual(0);
   });
 });

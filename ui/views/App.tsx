@@ -1,15 +1,18 @@
 import { useEffect, useLayoutEffect, useState } from 'preact/hooks';
-import { currentStore, loadDictionary } from '../dictionary/load';
+import { currentStore } from '../dictionary/load';
 import { apiToggleFavorite } from '../account/client';
 import { FavoritesHolder, HistoryHolder, ThemeHolder } from '../study/holders';
 import { sourceNames } from './display';
 import { EntryDetail } from './EntryDetail';
 import { FavoritesPage } from './FavoritesPage';
-import { KanjiCard } from './KanjiCard';
+import { KanjiOverlay } from './KanjiOverlay';
 import { appMeta, TTS_ERROR_EVENT } from './platform';
 import { SearchPage } from './SearchPage';
 import { SettingsPage } from './SettingsPage';
 import { useHolder } from './useHolder';
+import { useStorageNotice } from './useStorageNotice';
+import { loadThroughDictionary, useDictionaryLoad, type LoadFn, type Progress } from './useDictionary';
+import { useHostTheme } from './useHostTheme';
 
 export type Section = 'search' | 'favs' | 'settings';
 
@@ -22,11 +25,6 @@ export const SECTIONS: readonly { value: Section; icon: string; label: string }[
 export const SPEECH_TOAST_MS = 4000;
 export const FALLBACK_VERSION = 'v1.0.2';
 
-interface Progress {
-  pct: number;
-  label: string;
-}
-
 /** The loading bar's label: the rounded percent after the step's name. */
 export function progressText({ pct, label }: Progress): string {
   return `${label} ${Math.floor(pct + 0.5)}%`;
@@ -34,11 +32,11 @@ export function progressText({ pct, label }: Progress): string {
 
 export interface AppProps {
   /** Starts the dictionary load; tests pass their own. */
-  load?: typeof loadDictionary;
+  load?: LoadFn;
   favorites?: FavoritesHolder;
 }
 
-export function App({ load = loadDictionary, favorites }: AppProps) {
+export function App({ load = loadThroughDictionary, favorites }: AppProps) {
   const [favHolder] = useState(() => favorites ?? new FavoritesHolder(apiToggleFavorite));
   const [historyHolder] = useState(() => new HistoryHolder());
   const [themeHolder] = useState(() => new ThemeHolder());
@@ -47,15 +45,17 @@ export function App({ load = loadDictionary, favorites }: AppProps) {
   const theme = useHolder(themeHolder);
 
   const [section, setSection] = useState<Section>('search');
-  const [progress, setProgress] = useState<Progress | null>({ pct: 0, label: '准备中' });
-  const [loadError, setLoadError] = useState<string | null>(null);
+  const { progress, quiet, loadError } = useDictionaryLoad(load);
   const [openIdx, setOpenIdx] = useState<number | null>(null);
+  const [openQuery, setOpenQuery] = useState('');
   const [openKanji, setOpenKanji] = useState<string | null>(null);
   const [query, setQuery] = useState('');
   const [version, setVersion] = useState(FALLBACK_VERSION);
   const [speechError, setSpeechError] = useState('');
+  const [storageNotice, dismissStorageNotice] = useStorageNotice();
 
   useEffect(() => () => themeHolder.dispose(), [themeHolder]);
+  useHostTheme(theme.theme);
 
   useEffect(() => {
     const timers: number[] = [];
@@ -77,34 +77,10 @@ export function App({ load = loadDictionary, favorites }: AppProps) {
     appMeta().then((meta) => {
       if (live && meta) setVersion(`v${meta.version}`);
     });
-    // Chunks arrive far more often than frames: render the latest once per frame.
-    let latest: Progress | null = null;
-    let frameQueued = false;
-    load((pct, label) => {
-      latest = { pct, label };
-      if (frameQueued) return;
-      frameQueued = true;
-      requestAnimationFrame(() => {
-        frameQueued = false;
-        if (live && latest) setProgress(latest);
-      });
-    }).then(
-      () => {
-        if (!live) return;
-        latest = null;
-        setProgress(null);
-      },
-      (error: unknown) => {
-        if (!live) return;
-        latest = null;
-        setLoadError(error instanceof Error ? error.message : String(error));
-        setProgress(null);
-      },
-    );
     return () => {
       live = false;
     };
-  }, [load]);
+  }, []);
 
   useLayoutEffect(() => {
     if (!progress && !loadError) {
@@ -116,7 +92,10 @@ export function App({ load = loadDictionary, favorites }: AppProps) {
 
   const openEntry = (idx: number, text: string) => {
     historyHolder.push(text);
-    if (idx >= 0) setOpenIdx(idx);
+    if (idx >= 0) {
+      setOpenQuery(text);
+      setOpenIdx(idx);
+    }
   };
 
   if (loadError !== null) {
@@ -128,6 +107,7 @@ export function App({ load = loadDictionary, favorites }: AppProps) {
       </div>
     );
   }
+  if (progress && quiet) return <div class="load-screen" />;
   if (progress) {
     return (
       <div class="load-screen">
@@ -142,7 +122,6 @@ export function App({ load = loadDictionary, favorites }: AppProps) {
   }
 
   const store = currentStore();
-  const kanjiRecord = openKanji ? (store?.kanji(openKanji) ?? null) : null;
   let page;
   if (section === 'search') {
     page = (
@@ -174,6 +153,8 @@ export function App({ load = loadDictionary, favorites }: AppProps) {
         favCount={fav.favs.length}
         onClearHistory={() => historyHolder.clear()}
         onClearFavs={() => favHolder.clear()}
+        onRestoreFavs={(ids) => favHolder.adopt(ids)}
+        favs={fav.favs}
         theme={theme.theme}
         setTheme={(choice) => themeHolder.setTheme(choice)}
       />
@@ -210,35 +191,26 @@ export function App({ load = loadDictionary, favorites }: AppProps) {
         ))}
       </nav>
       {speechError && (
-        <div class="toast" style={{ zIndex: 90 }}>
+        <div class="toast" role="alert" style={{ zIndex: 90 }}>
           {speechError}
+        </div>
+      )}
+      {storageNotice && (
+        <div class="toast storage-notice" style={{ zIndex: 91 }} onClick={dismissStorageNotice}>
+          {storageNotice}
         </div>
       )}
       {openIdx !== null && (
         <EntryDetail
           idx={openIdx}
+          query={openQuery}
           isFav={(id) => fav.isFav(id)}
           onToggleFav={(id) => favHolder.toggle(id)}
           onClose={() => setOpenIdx(null)}
           onOpenKanji={setOpenKanji}
         />
       )}
-      {openKanji !== null && (
-        <div class="overlay" onClick={() => setOpenKanji(null)}>
-          <div class="overlay-card" onClick={(e) => e.stopPropagation()}>
-            <button class="icon-btn overlay-close" onClick={() => setOpenKanji(null)}>
-              ✕
-            </button>
-            {kanjiRecord ? (
-              <KanjiCard k={kanjiRecord} full />
-            ) : (
-              <div class="empty">
-                <p>未收录汉字「{openKanji}」</p>
-              </div>
-            )}
-          </div>
-        </div>
-      )}
+      {openKanji !== null && <KanjiOverlay character={openKanji} onClose={() => setOpenKanji(null)} />}
     </div>
   );
 }

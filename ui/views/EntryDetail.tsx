@@ -1,13 +1,15 @@
 import { Fragment } from 'preact';
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { currentStore, entryAt } from '../dictionary/load';
-import { conjugate, isConjugable, toHiragana } from '../engine/engine';
-import { GLOSS_SEP, buildCopyText, entryKanji, headword, romajiOf } from './display';
+import { isConjugable, toHiragana } from '../engine/engine';
+import { GLOSS_SEP, buildCopyText, entryKanji, romajiOf } from './display';
 import { EntryBadges } from './EntryBadges';
 import { KanjiCard } from './KanjiCard';
 import { POS_LABELS, TAG_LABELS, tagLabel } from './labels';
 import { copyText, speak } from './platform';
+import { useDialog } from './useDialog';
 import type { DictionaryEntry } from '../dictionary/records';
+import { useConjugation, useHeadword, useKanjiList } from './useDictionary';
 
 export const DETAIL_TOAST_MS = 1500;
 
@@ -17,18 +19,21 @@ export interface EntryDetailProps {
   onToggleFav: (id: number) => void;
   onClose: () => void;
   onOpenKanji: (character: string) => void;
+  /** The query the entry was opened from: a written form equal to it is the headword. */
+  query?: string;
 }
 
-function conjugationRows(entry: DictionaryEntry) {
+function conjugationInput(entry: DictionaryEntry, word: string) {
   const pos = entry.s[0]?.p[0] ?? '';
-  const base = toHiragana(entry.r[0] ?? headword(entry));
-  if (!isConjugable(pos) || !base) return [];
-  return conjugate(base, pos);
+  const base = toHiragana(entry.r[0] ?? word);
+  return { base, pos, conjugable: isConjugable(pos) && base !== '' };
 }
 
-export function EntryDetail({ idx, isFav, onToggleFav, onClose, onOpenKanji }: EntryDetailProps) {
+export function EntryDetail({ idx, isFav, onToggleFav, onClose, onOpenKanji, query = '' }: EntryDetailProps) {
   const entry = entryAt(idx);
-  const word = headword(entry);
+  const head = useHeadword(idx, query);
+  const word = head.word;
+  const panel = useDialog<HTMLDivElement>(onClose);
   const [toast, setToast] = useState('');
   const timers = useRef<number[]>([]);
   useEffect(() => () => timers.current.forEach((t) => clearTimeout(t)), []);
@@ -39,36 +44,49 @@ export function EntryDetail({ idx, isFav, onToggleFav, onClose, onOpenKanji }: E
   };
 
   const copy = async () => {
-    const ok = await copyText(buildCopyText(entry));
+    const ok = await copyText(buildCopyText(entry, word));
     showToast(ok ? '已复制到剪贴板' : '复制失败');
   };
 
-  const conj = useMemo(() => conjugationRows(entry), [entry]);
-  const store = currentStore();
+  const input = useMemo(() => conjugationInput(entry, word), [entry, word]);
+  const conj = useConjugation(input.base, input.pos, input.conjugable);
   const kanjiChars = useMemo(() => entryKanji(entry), [entry]);
   // Characters the kanji dictionary lacks are skipped.
-  const kanji = kanjiChars.flatMap((c) => store?.kanji(c) ?? []);
+  const kanji = useKanjiList(kanjiChars);
+  const store = currentStore();
   const fav = isFav(entry.i);
   const examples = entry.x ?? [];
 
   return (
     <div class="detail" onClick={onClose}>
-      <div class="detail-panel" onClick={(e) => e.stopPropagation()}>
+      <div
+        class="detail-panel"
+        ref={panel}
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="entry-detail-title"
+        tabIndex={-1}
+        onClick={(e) => e.stopPropagation()}
+      >
         <div class="detail-topbar">
-          <button class="icon-btn" title="返回" onClick={onClose}>
+          <button class="icon-btn" title="返回" aria-label="返回" onClick={onClose}>
             ←
           </button>
-          <span class="detail-title">词条详情</span>
+          <span class="detail-title" id="entry-detail-title">
+            词条详情
+          </span>
           <div class="detail-actions">
-            <button class="icon-btn" title="朗读" onClick={() => speak(word)}>
+            <button class="icon-btn" title="朗读" aria-label="朗读" onClick={() => speak(word, entry.r[0])}>
               🔊
             </button>
-            <button class="icon-btn" title="复制" onClick={copy}>
+            <button class="icon-btn" title="复制" aria-label="复制" onClick={copy}>
               ⧉
             </button>
             <button
               class={`icon-btn star${fav ? ' active' : ''}`}
               title={fav ? '取消收藏' : '收藏'}
+              aria-label={fav ? '取消收藏' : '收藏'}
+              aria-pressed={fav}
               onClick={() => onToggleFav(entry.i)}
             >
               {fav ? '★' : '☆'}
@@ -77,7 +95,9 @@ export function EntryDetail({ idx, isFav, onToggleFav, onClose, onOpenKanji }: E
         </div>
         <div class="detail-body">
           <header class="entry-head">
-            <h1 class="entry-form">{word}</h1>
+            <h1 class="entry-form" lang="ja">
+              {word}
+            </h1>
             <EntryBadges entry={entry} />
           </header>
           {entry.k.length > 0 && entry.r.length > 0 && (
@@ -85,19 +105,21 @@ export function EntryDetail({ idx, isFav, onToggleFav, onClose, onOpenKanji }: E
               {entry.r.map((reading, n) => {
                 const romaji = romajiOf(reading);
                 return (
-                  <span class="entry-reading" key={n} onClick={() => speak(reading)}>
-                    {reading}
+                  <button class="entry-reading" key={n} title="朗读" onClick={() => speak(reading)}>
+                    <span lang="ja">{reading}</span>
                     {romaji && <i class="romaji">{romaji}</i>}
-                  </span>
+                  </button>
                 );
               })}
             </div>
           )}
-          {entry.k.length >= 2 && (
+          {head.others.length > 0 && (
             <div class="entry-alt">
               其他表记：
-              {entry.k.slice(1).map((form, n) => (
-                <code key={n}>{form}</code>
+              {head.others.map((form, n) => (
+                <code key={n} lang="ja">
+                  {form}
+                </code>
               ))}
             </div>
           )}
@@ -116,8 +138,14 @@ export function EntryDetail({ idx, isFav, onToggleFav, onClose, onOpenKanji }: E
                     </span>
                   ))}
                 </div>
-                <div class="sense-zh">{sense.c.map((c) => c ?? '').join(GLOSS_SEP)}</div>
-                {sense.e.length > 0 && <div class="sense-en">{sense.e.join('; ')}</div>}
+                <div class="sense-zh" lang="zh-CN">
+                  {sense.c.map((c) => c ?? '').join(GLOSS_SEP)}
+                </div>
+                {sense.e.length > 0 && (
+                  <div class="sense-en" lang="en">
+                    {sense.e.join('; ')}
+                  </div>
+                )}
               </li>
             ))}
           </ol>
@@ -128,13 +156,13 @@ export function EntryDetail({ idx, isFav, onToggleFav, onClose, onOpenKanji }: E
                 {conj.map((row, n) => (
                   <div class="conj-row" key={n}>
                     <span class="conj-name">{row.name}</span>
-                    <span class="conj-forms">
+                    <span class="conj-forms" lang="ja">
                       {row.forms.map((form, m) => (
                         <Fragment key={m}>
                           {m > 0 && '、'}
-                          <span class="conj-f" onClick={() => speak(form)}>
+                          <button class="conj-f" aria-label={`朗读 ${form}`} onClick={() => speak(form)}>
                             {form}
-                          </span>
+                          </button>
                         </Fragment>
                       ))}
                     </span>
@@ -149,12 +177,21 @@ export function EntryDetail({ idx, isFav, onToggleFav, onClose, onOpenKanji }: E
               {examples.map((ex, n) => (
                 <div class="example" key={n}>
                   <div class="ex-jp">
-                    <span class="ex-jp-text">{ex.j}</span>
-                    <button class="icon-btn small" title="朗读例句" onClick={() => speak(ex.j)}>
+                    <span class="ex-jp-text" lang="ja">
+                      {ex.j}
+                    </span>
+                    <button class="icon-btn small" title="朗读例句" aria-label="朗读例句" onClick={() => speak(ex.j, ex.r)}>
                       🔊
                     </button>
                   </div>
-                  <div class="ex-zh">{ex.z}</div>
+                  {ex.r && (
+                    <div class="ex-reading" lang="ja">
+                      {ex.r}
+                    </div>
+                  )}
+                  <div class="ex-zh" lang="zh-CN">
+                    {ex.z}
+                  </div>
                   {ex.s === 't' && <span class="ex-src">Tatoeba</span>}
                 </div>
               ))}
@@ -171,11 +208,15 @@ export function EntryDetail({ idx, isFav, onToggleFav, onClose, onOpenKanji }: E
             </section>
           )}
           <div class="entry-meta">
-            词源编号 #{entry.i} · 数据来源 {store?.meta.src ?? ''}
+            词条编号 #{entry.i} · 数据来源 {store?.meta.src ?? ''}
           </div>
         </div>
       </div>
-      {toast && <div class="toast">{toast}</div>}
+      {toast && (
+        <div class="toast" role="status">
+          {toast}
+        </div>
+      )}
     </div>
   );
 }

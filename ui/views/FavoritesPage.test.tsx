@@ -104,20 +104,76 @@ describe('FavoritesPage', () => {
     const view = page({ favs: [KAU, 999, TABERU] });
     await settle();
     click(buttonNamed(view, '导出 Anki'));
+    await settle();
     let text = await csvText(blobs[0]);
-    expect(text.split('\r\n').map((line) => line.split(',')[0])).toEqual(['\uFEFF表記', '"買う"', '"食べる"']);
+    expect(text.split('\r\n').map((line) => line.split(',')[0])).toEqual(['\uFEFF表记', '"買う"', '"食べる"']);
+    expect(view.$('.toast')?.textContent).toMatch(/^已导出 2 条：veltori-favorites-\d{4}-\d\d-\d\d\.csv/);
     fill(view.$('.search-box input') as HTMLInputElement, '吃');
     click(buttonNamed(view, '导出 Anki'));
+    await settle();
     text = await csvText(blobs[1]);
     expect(text.split('\r\n')).toHaveLength(2);
   });
 
-  it('clears at once and reviews the listed entries', async () => {
+  it.each([
+    [{ path: '/home/u/veltori-favorites-2026-03-09.csv' }, '已导出 1 条：/home/u/veltori-favorites-2026-03-09.csv'],
+    [{ cancelled: true }, null],
+    [new Error('Permission denied'), '导出失败：Permission denied'],
+  ])('in the desktop host, saves through the host dialog: %j', async (answer, message) => {
+    noService();
+    const invoke = vi.fn(async () => {
+      if (answer instanceof Error) throw answer;
+      return answer;
+    });
+    vi.stubGlobal('__VELTORI__', { invoke });
+    resetAccountClient('');
+    const view = page({ favs: [TABERU] });
+    await settle();
+    click(buttonNamed(view, '导出 Anki'));
+    await vi.waitFor(() => expect(invoke).toHaveBeenCalled());
+    await settle();
+    expect(invoke).toHaveBeenCalledWith(
+      'plugin:dialog|save_text',
+      expect.objectContaining({ name: expect.stringMatching(/^veltori-favorites-\d{4}-\d\d-\d\d\.csv$/) }),
+      undefined,
+    );
+    expect(view.$('.toast')?.textContent ?? null).toBe(message);
+  });
+
+  it('without a configured service says so and offers no sign-in', async () => {
+    const fetchMock = vi.fn();
+    vi.stubGlobal('fetch', fetchMock);
+    vi.stubGlobal('__VELTORI__', { invoke: vi.fn(async () => null) });
+    resetAccountClient('');
+    const view = page({ favs: [TABERU] });
+    await settle();
+    expect(view.host.textContent).toContain('未设置同步服务');
+    expect(view.$('input[type=email]')).toBeNull();
+    expect(fetchMock).not.toHaveBeenCalled();
+  });
+
+  it('asks before clearing and can undo', async () => {
+    noService();
+    const view = page({ favs: [TABERU, KAU] });
+    await settle();
+    click(buttonNamed(view, '清空'));
+    expect(view.props.onClear).not.toHaveBeenCalled();
+    expect(view.host.textContent).toContain('清空全部 2 条收藏？');
+    click(buttonNamed(view, '取消'));
+    expect(view.$('.confirm')).toBeNull();
+    click(buttonNamed(view, '清空'));
+    click(view.$('.confirm .btn.danger'));
+    expect(view.props.onClear).toHaveBeenCalledTimes(1);
+    expect(view.$('.toast')?.textContent).toBe('已清空 2 条收藏撤销');
+    click(buttonNamed(view, '撤销'));
+    expect(view.props.onAdopt).toHaveBeenCalledWith([TABERU, KAU]);
+    expect(view.$('.toast')).toBeNull();
+  });
+
+  it('reviews the listed entries', async () => {
     noService();
     const view = page({ favs: [TABERU] });
     await settle();
-    click(buttonNamed(view, '清空'));
-    expect(view.props.onClear).toHaveBeenCalledTimes(1);
     click(buttonNamed(view, '开始复习'));
     expect(view.host.textContent).toContain('1 / 1');
     click(buttonNamed(view, '退出'));

@@ -1,10 +1,12 @@
 // The favorites: list with filter, review, Anki export, clearing, and the account card.
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { buildAnkiCsv } from '../engine/engine';
-import { entryAt, indexOfEntryId } from '../dictionary/load';
+import { entryAt } from '../dictionary/load';
+import { dictionary } from '../dictionary/dictionary';
+import { useFavoriteIndexes } from './useDictionary';
 import type { DictionaryEntry } from '../dictionary/records';
 import {
   ApiError,
+  accountServiceConfigured,
   apiListFavorites,
   apiLogin,
   apiLogout,
@@ -14,9 +16,11 @@ import {
   restoreSession,
   storedEmail,
 } from '../account/client';
-import { downloadCsv } from '../study/download';
 import { trimSpace } from '../study/holders';
+import { ClearFavorites } from './ClearFavorites';
+import { exportCsv } from './exportFavorites';
 import { ResultRow } from './ResultRow';
+import { useToast } from './useToast';
 import { ReviewSession } from './ReviewSession';
 
 export interface FavoritesPageProps {
@@ -47,8 +51,13 @@ export function matchesFilter(entry: DictionaryEntry, filter: string): boolean {
   );
 }
 
+export const EXPORT_TOAST_MS = 5000;
+
 export function FavoritesPage({ favs, onClear, onToggleFav, onOpen, onAdopt }: FavoritesPageProps) {
+  const [syncReady] = useState(accountServiceConfigured);
   const [filter, setFilter] = useState('');
+  const [toast, showToast] = useToast(EXPORT_TOAST_MS);
+  const [exporting, setExporting] = useState(false);
   const [email, setEmail] = useState<string | null>(() => (isLoggedIn() ? storedEmail() : null));
   const [emailInput, setEmailInput] = useState('');
   const [password, setPassword] = useState('');
@@ -63,6 +72,7 @@ export function FavoritesPage({ favs, onClear, onToggleFav, onOpen, onAdopt }: F
   // Each visit checks the sign-in and adopts the account's list; late answers are dropped.
   useEffect(() => {
     shown.current = true;
+    if (!syncReady) return;
     restoreSession().then(async (address) => {
       if (!shown.current) return;
       setEmail(address);
@@ -75,10 +85,7 @@ export function FavoritesPage({ favs, onClear, onToggleFav, onOpen, onAdopt }: F
     };
   }, []);
 
-  const listed = favs
-    .map(indexOfEntryId)
-    .filter((idx) => idx >= 0)
-    .filter((idx) => matchesFilter(entryAt(idx), filter));
+  const listed = useFavoriteIndexes(favs).filter((idx) => matchesFilter(entryAt(idx), filter));
 
   if (reviewing && listed.length > 0) {
     return (
@@ -116,6 +123,20 @@ export function FavoritesPage({ favs, onClear, onToggleFav, onOpen, onAdopt }: F
     }
   };
 
+  const exportListed = async () => {
+    const count = listed.length;
+    setExporting(true);
+    let message: string;
+    try {
+      message = await exportCsv(await dictionary().ankiCsv(listed), count);
+    } catch {
+      message = '导出失败';
+    }
+    if (!shown.current) return;
+    setExporting(false);
+    if (message) showToast(message);
+  };
+
   const signOut = async () => {
     try {
       await apiLogout();
@@ -131,22 +152,27 @@ export function FavoritesPage({ favs, onClear, onToggleFav, onOpen, onAdopt }: F
     <div class="page">
       <div class="page-head">
         <h2>⭐ 收藏 ({favs.length})</h2>
-        {favs.length > 0 && (
-          <>
-            <button class="btn" onClick={() => setReviewing(true)}>
-              开始复习
-            </button>
-            <button class="btn ghost" title="导出 Anki CSV（含 BOM）" onClick={() => downloadCsv(buildAnkiCsv(listed))}>
-              导出 Anki
-            </button>
-            <button class="btn ghost danger" onClick={onClear}>
-              清空
-            </button>
-          </>
-        )}
+        <div class="page-actions">
+          {favs.length > 0 && (
+            <>
+              <button class="btn" onClick={() => setReviewing(true)}>
+                开始复习
+              </button>
+              <button class="btn ghost" title="导出 Anki CSV（含 BOM）" disabled={exporting} onClick={exportListed}>
+                导出 Anki
+              </button>
+            </>
+          )}
+          <ClearFavorites favs={favs} onClear={onClear} onRestore={onAdopt} whenEmpty="hide" />
+        </div>
       </div>
       <div class="card">
-        {email ? (
+        {!syncReady ? (
+          <div class="row">
+            <span>云端同步</span>
+            <span class="muted">未设置同步服务，收藏只保存在本机</span>
+          </div>
+        ) : email ? (
           <>
             <div class="row">
               <span>
@@ -228,6 +254,11 @@ export function FavoritesPage({ favs, onClear, onToggleFav, onOpen, onAdopt }: F
             ))
           )}
         </>
+      )}
+      {toast && (
+        <div class="toast" role="status">
+          {toast}
+        </div>
       )}
     </div>
   );

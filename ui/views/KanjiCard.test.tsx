@@ -51,7 +51,9 @@ describe('KanjiCard', () => {
     const card = draw(base);
     expect(texts(card, '.kc-meta > span')).toEqual(['8 画', '部首 亠', '2 年级', 'JLPT N4']);
     expect(card.className).toBe('kanji-card');
-    expect(texts(card, '.kc-key')).toEqual(['音', '训']);
+    expect(texts(card, '.kc-key')).toEqual(['音', '训', '义']);
+    expect(texts(card, '.kc-mean')).toEqual(['capital']);
+    expect(card.querySelector('.kc-zh')).toBeNull();
   });
 
   it('leaves out what the record lacks', () => {
@@ -61,10 +63,25 @@ describe('KanjiCard', () => {
     expect(texts(card, '.kc-mean')).toEqual(['']);
   });
 
-  it('folds katakana kun readings to hiragana with romaji', () => {
-    const card = draw({ ...base, kun: ['センチ', 'なめる', 'なめる'] });
-    expect(texts(card, '.kc-kun')).toEqual(['せんちsenchi', 'なめるnameru', 'なめるnameru']);
-    expect(texts(card, '.kc-kun i')).toEqual(['senchi', 'nameru', 'nameru']);
+  it('folds katakana kun readings to hiragana with romaji, each reading once', () => {
+    const card = draw({ ...base, on: ['セイ', 'ショウ', 'セイ'], kun: ['センチ', 'なめる', 'なめる', 'せんち'] });
+    expect(texts(card, '.kc-on')).toEqual(['セイ', 'ショウ']);
+    expect(texts(card, '.kc-kun')).toEqual(['せんちsenchi', 'なめるnameru']);
+    expect(texts(card, '.kc-kun i')).toEqual(['senchi', 'nameru']);
+  });
+
+  it('shows the simplified form, pinyin and Chinese meanings when the record has them', () => {
+    const card = draw({ ...base, c: '讀', zh: '读', py: ['dú', 'dòu'], zm: ['读', '阅读'], m: ['read'] });
+    expect(card.querySelector('.kc-char')?.getAttribute('lang')).toBe('ja');
+    expect(texts(card, '.kc-simp')).toEqual(['简 读']);
+    expect(texts(card, '.kc-py')).toEqual(['dú, dòu']);
+    expect(texts(card, '.kc-mean-zh')).toEqual(['读；阅读']);
+    expect(texts(card, '.kc-mean-en')).toEqual(['read']);
+    expect(card.querySelector('.kc-mean-zh')?.getAttribute('lang')).toBe('zh-CN');
+    // The same form in both scripts is not repeated.
+    const same = draw({ ...base, zh: '京', py: ['jīng'] });
+    expect(same.querySelector('.kc-simp')).toBeNull();
+    expect(texts(same, '.kc-py')).toEqual(['jīng']);
   });
 
   it('is clickable as a whole only with an action; the full form lists meanings', () => {

@@ -29,47 +29,92 @@ interface Props {
   onClick?: () => void;
 }
 
+const unique = (items: string[]): string[] => [...new Set(items)];
+
 export function KanjiCard({ k, full = false, onClick }: Props) {
   const grade = gradeLabel(k.g);
   const level = k.j !== undefined ? JLPT_LEVEL_LABELS[k.j] : undefined;
   const cls = `kanji-card${full ? ' full' : ''}${onClick ? ' clickable' : ''}`;
+  const on = unique(k.on);
+  // Readings that differ only in script or repeat in the data are shown once.
+  const kun = unique(k.kun.map((r) => toHiragana(r)));
+  const zhMeanings = (k.zm ?? []).filter((m) => m !== '');
+  const simplified = k.zh && k.zh !== k.c ? k.zh : '';
+  const pinyin = (k.py ?? []).join(', ');
+  const hasMeaning = zhMeanings.length > 0 || k.m.length > 0;
+  const action = onClick
+    ? {
+        role: 'button' as const,
+        tabIndex: 0,
+        onClick,
+        onKeyDown: (e: KeyboardEvent) => {
+          if (e.key === 'Enter' || e.key === ' ') {
+            e.preventDefault();
+            onClick();
+          }
+        },
+      }
+    : {};
   return (
-    <div class={cls} onClick={onClick}>
-      <div class="kc-char">{k.c}</div>
+    <div class={cls} {...action}>
+      <div class="kc-head">
+        <div class="kc-char" lang="ja">
+          {k.c}
+        </div>
+        {(simplified || pinyin) && (
+          <div class="kc-zh">
+            {simplified && (
+              <span class="kc-simp" lang="zh-CN">
+                简 {simplified}
+              </span>
+            )}
+            {pinyin && <span class="kc-py">{pinyin}</span>}
+          </div>
+        )}
+      </div>
       <div class="kc-meta">
         <span class="kc-stroke">{k.s} 画</span>
         <span class="kc-rad">部首 {radicalChar(k.rad)}</span>
         {grade && <span class="kc-grade">{grade}</span>}
         {level && <span class="badge jlpt">JLPT {level}</span>}
       </div>
-      {k.on.length > 0 && (
+      {on.length > 0 && (
         <div class="kc-line">
           <span class="kc-key">音</span>
-          {k.on.map((on, n) => (
-            <span class="kc-on" key={n}>
-              {on}
+          {on.map((reading) => (
+            <span class="kc-on" key={reading} lang="ja">
+              {reading}
             </span>
           ))}
         </div>
       )}
-      {k.kun.length > 0 && (
+      {kun.length > 0 && (
         <div class="kc-line">
           <span class="kc-key">训</span>
-          {k.kun.map((kun, n) => {
-            const hira = toHiragana(kun);
-            return (
-              <span class="kc-kun" key={n}>
-                {hira}
-                <i>{romajiOf(hira)}</i>
-              </span>
-            );
-          })}
+          {kun.map((hira) => (
+            <span class="kc-kun" key={hira}>
+              <span lang="ja">{hira}</span>
+              <i>{romajiOf(hira)}</i>
+            </span>
+          ))}
         </div>
       )}
-      {full && (
+      {(full || hasMeaning) && (
         <div class="kc-line">
           <span class="kc-key">义</span>
-          <span class="kc-mean">{k.m.join('; ')}</span>
+          <span class="kc-mean">
+            {zhMeanings.length > 0 && (
+              <span class="kc-mean-zh" lang="zh-CN">
+                {zhMeanings.join('；')}
+              </span>
+            )}
+            {zhMeanings.length > 0 && k.m.length > 0 && ' '}
+            {k.m.length > 0 && (
+              <span class="kc-mean-en" lang="en">
+                {k.m.join('; ')}
+              </span>
+            )}
+          </span>
         </div>
       )}
     </div>

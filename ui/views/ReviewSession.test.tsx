@@ -46,11 +46,31 @@ describe('ReviewSession', () => {
     expect(view.host.textContent).toContain('已学 1 次');
     expect(view.host.textContent).toContain('食べる');
     click(buttonNamed(view, '翻面'));
-    click(buttonNamed(view, '不会'));
+    click(buttonNamed(view, '模糊'));
 
     expect(view.host.textContent).toContain('本轮复习完成（2 张）');
     click(buttonNamed(view, '返回收藏'));
     expect(onExit).toHaveBeenCalledTimes(1);
+  });
+
+  it('says what is due and early, and brings a 不会 card back once at the end', () => {
+    localStorage.setItem(SRS_KEY, JSON.stringify({ [TABERU]: { reps: 1, lapses: 0, dueAt: NOW + DAY_MS } }));
+    const view = mount(<ReviewSession entries={[entry(TABERU), entry(TOTEMO)]} onExit={() => {}} />);
+    expect(view.host.textContent).toContain('现在到期 1 张 · 提前复习 1 张');
+    const answer = (grade: string) => {
+      click(buttonNamed(view, '翻面'));
+      click(buttonNamed(view, grade));
+    };
+    answer('不会');
+    expect(view.host.textContent).toContain('2 / 3');
+    expect(view.host.textContent).not.toContain('现在到期');
+    answer('会');
+    expect(view.host.textContent).toContain('3 / 3');
+    expect(view.host.textContent).toContain('とても');
+    // A second 不会 does not bring it back again.
+    answer('不会');
+    expect(view.host.textContent).toContain('本轮复习完成（2 张）');
+    expect(JSON.parse(localStorage.getItem(SRS_KEY)!)[TOTEMO].lapses).toBe(2);
   });
 
   it('switching direction keeps the card flipped and shows the other faces', () => {

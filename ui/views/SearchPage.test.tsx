@@ -104,7 +104,7 @@ describe('home block', () => {
     click(chips[0].querySelector('.chip-x') as HTMLElement);
     expect(onRemoveHistory).toHaveBeenCalledWith('寿司');
     expect(view.input.value).toBe('');
-    click(chips[1]);
+    click(chips[1].querySelector('.chip-run') as HTMLElement);
     expect(view.input.value).toBe('taberu');
     expect(onRemoveHistory).toHaveBeenCalledTimes(1);
   });

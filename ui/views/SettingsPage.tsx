@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'preact/hooks';
 import { currentStore } from '../dictionary/load';
+import { ClearFavorites } from './ClearFavorites';
 import { shareAlikeLicences } from './display';
 import { appMeta, inDesktopHost, type AppMeta } from './platform';
 
@@ -16,12 +17,15 @@ export interface SettingsPageProps {
   favCount: number;
   onClearHistory: () => void;
   onClearFavs: () => void;
+  /** Puts back the favorites cleared a moment ago. */
+  onRestoreFavs: (ids: number[]) => void;
+  favs: number[];
   theme: string;
   setTheme: (theme: string) => void;
 }
 
 export function SettingsPage(props: SettingsPageProps) {
-  const { historyCount, favCount, onClearHistory, onClearFavs, theme, setTheme } = props;
+  const { historyCount, favCount, onClearHistory, onClearFavs, onRestoreFavs, favs, theme, setTheme } = props;
   const [meta, setMeta] = useState<AppMeta | null>(null);
   useEffect(() => {
     let live = true;
@@ -90,16 +94,14 @@ export function SettingsPage(props: SettingsPageProps) {
         </div>
         <div class="row">
           <span>收藏（{favCount} 条）</span>
-          <button class="btn ghost danger" disabled={favCount === 0} onClick={onClearFavs}>
-            清空
-          </button>
+          <ClearFavorites favs={favs} onClear={onClearFavs} onRestore={onRestoreFavs} whenEmpty="disable" />
         </div>
       </section>
       <section class="card">
         <div class="card-title">关于</div>
         <p class="about-p">Veltori — 基于 WebKitGTK 构建的跨平台离线日语词典。</p>
         <p class="about-p">
-          词条数据来自 <b>{wordSrc}</b>，汉字数据来自 <b>{kanjiSrc}</b>。
+          词条数据来自 {wordSrc}；汉字数据来自 {kanjiSrc}。
         </p>
         <p class="about-p muted">本作品基于 {licence} 协议开源数据构建，需以相同协议共享。</p>
       </section>

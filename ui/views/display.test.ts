@@ -1,21 +1,20 @@
+import { readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { DictionaryEntry, Sense } from '../dictionary/records';
 import { startTestEngine } from '../test/fixture';
-import { buildCopyText, entryKanji, headword, shareAlikeLicences, primaryGloss, sourceNames } from './display';
+import { buildCopyText, entryKanji, queryLang, shareAlikeLicences, primaryGloss, sourceNames } from './display';
 import { FIELD_LABELS, MISC_LABELS, POS_LABELS, TAG_LABELS, tagLabel } from './labels';
 
 beforeAll(() => startTestEngine());
 
+const repo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+
 const sense = (s: Partial<Sense>): Sense => ({ p: [], c: [], e: [], m: [], ...s });
 const entry = (e: Partial<DictionaryEntry>): DictionaryEntry => ({ i: 1, k: [], r: [], s: [], w: 36, ...e });
 
-describe('headword and primaryGloss', () => {
-  it.each([
-    [entry({ k: ['食べる'], r: ['たべる'] }), '食べる'],
-    [entry({ r: ['とても'] }), 'とても'],
-    [entry({}), ''],
-  ])('headword %#', (e, word) => expect(headword(e)).toBe(word));
-
+describe('primaryGloss', () => {
   it.each([
     ['Chinese first', [sense({ c: ['吃', '食'], e: ['eat'] })], '吃；食'],
     ['English when the first sense has no Chinese', [sense({ e: ['to eat', 'to live on'] }), sense({ c: ['吃'] })], 'to eat；to live on'],
@@ -28,18 +27,29 @@ describe('headword and primaryGloss', () => {
 describe('buildCopyText', () => {
   it('matches the documented example', () => {
     const e = entry({ k: ['食べる'], r: ['たべる'], s: [sense({ p: ['v1', 'vt'], c: ['吃', '食'], e: ['to eat'] })] });
-    expect(buildCopyText(e)).toBe('食べる\u3000たべる\n1. 吃；食\u3000[一段动词, 他动词]');
+    expect(buildCopyText(e, '食べる')).toBe('食べる\u3000たべる\n1. 吃；食\u3000[一段动词, 他动词]');
   });
 
   it('repeats the reading of a kana word, falls back to English and keeps unknown codes', () => {
     const e = entry({
       r: ['とても', 'とっても'],
-      s: [sense({ p: ['adv'], c: ['很'] }), sense({ p: ['prt', 'unc'], c: [null], e: ['very', 'awfully'] }), sense({ e: ['x'] })],
+      s: [sense({ p: ['adv'], c: ['很'] }), sense({ p: ['prt', 'zzz'], c: [null], e: ['very', 'awfully'] }), sense({ e: ['x'] })],
     });
-    expect(buildCopyText(e)).toBe(
-      'とても\u3000とても・とっても\n1. 很\u3000[副词]\n2. very; awfully\u3000[prt, unc]\n3. x',
+    expect(buildCopyText(e, 'とても')).toBe(
+      'とても\u3000とても・とっても\n1. 很\u3000[副词]\n2. very; awfully\u3000[助词, zzz]\n3. x',
     );
   });
+});
+
+describe('queryLang', () => {
+  it.each([
+    ['たべる', 'ja'],
+    ['食べました', 'ja'],
+    ['ラーメン', 'ja'],
+    ['寿司', undefined],
+    ['跑步', undefined],
+    ['taberu', undefined],
+  ])('%s → %s', (text, lang) => expect(queryLang(text)).toBe(lang));
 });
 
 describe('entryKanji', () => {
@@ -55,14 +65,23 @@ describe('entryKanji', () => {
 describe('tag labels', () => {
   it.each([
     ['v1', POS_LABELS, '一段动词'],
-    ['prt', POS_LABELS, 'prt'],
-    ['unc', POS_LABELS, 'unc'],
-    ['unc', TAG_LABELS, '未分类'],
-    ['Buddhism', TAG_LABELS, '佛教'],
-    ['Buddh', TAG_LABELS, 'Buddh'],
-    ['psych', TAG_LABELS, 'psych'],
-    ['eK', TAG_LABELS, '古写罕见'],
-    ['ek', TAG_LABELS, '仅限古写'],
+    ['pn', POS_LABELS, '代词'],
+    ['prt', POS_LABELS, '助词'],
+    ['unc', POS_LABELS, '未分类'],
+    ['n-pref', POS_LABELS, '名词(作前缀)'],
+    ['vr', POS_LABELS, 'ラ行变格(り)'],
+    ['vs-c', POS_LABELS, 'す动词(古)'],
+    ['fam', TAG_LABELS, '亲昵语'],
+    ['chn', TAG_LABELS, '儿童用语'],
+    ['sens', TAG_LABELS, '敏感用语'],
+    ['tradem', TAG_LABELS, '商标'],
+    ['io', TAG_LABELS, '不规则送假名'],
+    ['ktb', TAG_LABELS, '关东方言'],
+    ['m-sl', TAG_LABELS, '漫画俚语'],
+    ['derog', TAG_LABELS, '贬义'],
+    ['physics', TAG_LABELS, '物理'],
+    ['Buddh', TAG_LABELS, '佛教'],
+    ['Buddhism', TAG_LABELS, 'Buddhism'],
     ['UK', TAG_LABELS, 'UK'],
     ['usu. in compounds', TAG_LABELS, 'usu. in compounds'],
     ['toString', TAG_LABELS, 'toString'],
@@ -70,6 +89,25 @@ describe('tag labels', () => {
 
   it('misc and field tables share no code', () => {
     expect(Object.keys(MISC_LABELS).filter((code) => code in FIELD_LABELS)).toEqual([]);
+  });
+
+  it('gives every code of the shipped word file a Chinese label', () => {
+    const data = JSON.parse(readFileSync(join(repo, 'data', 'jmdict-lite.json'), 'utf8')) as { entries: DictionaryEntry[] };
+    const pos = new Set<string>();
+    const tags = new Set<string>();
+    for (const e of data.entries) {
+      for (const s of e.s) {
+        s.p.forEach((p) => pos.add(p));
+        s.m.forEach((m) => tags.add(m));
+      }
+    }
+    expect(pos.size).toBeGreaterThan(0);
+    const chinese = /[\u4e00-\u9fff]/;
+    const missing = [
+      ...[...pos].filter((p) => !chinese.test(tagLabel(p, POS_LABELS))).map((p) => `pos ${p}`),
+      ...[...tags].filter((m) => !chinese.test(tagLabel(m, TAG_LABELS))).map((m) => `tag ${m}`),
+    ];
+    expect(missing).toEqual([]);
   });
 });
 

@@ -5,10 +5,6 @@ import { POS_LABELS, tagLabel } from './labels';
 
 export const GLOSS_SEP = '；';
 
-export function headword(entry: DictionaryEntry): string {
-  return entry.k[0] ?? entry.r[0] ?? '';
-}
-
 const joinGloss = (items: (string | null)[], sep: string): string => items.map((g) => g ?? '').join(sep);
 
 export function primaryGloss(entry: DictionaryEntry): string {
@@ -23,9 +19,9 @@ export function romajiOf(reading: string): string {
   return toRomaji(toHiragana(reading));
 }
 
-/** The plain-text summary the detail view copies. */
-export function buildCopyText(entry: DictionaryEntry): string {
-  let first = headword(entry);
+/** The plain-text summary the detail view copies, led by the headword shown. */
+export function buildCopyText(entry: DictionaryEntry, word: string): string {
+  let first = word;
   if (entry.r.length > 0) first += `\u3000${entry.r.join('・')}`;
   const lines = [first];
   entry.s.forEach((sense, n) => {
@@ -35,6 +31,13 @@ export function buildCopyText(entry: DictionaryEntry): string {
     lines.push(line);
   });
   return lines.join('\n');
+}
+
+const KANA = /[\u3041-\u309f\u30a0-\u30ff\uff66-\uff9f]/;
+
+/** Queries with kana are Japanese; others (kanji, Chinese, Latin) keep the page's language. */
+export function queryLang(text: string): 'ja' | undefined {
+  return KANA.test(text) ? 'ja' : undefined;
 }
 
 export const KANJI_LIMIT = 8;

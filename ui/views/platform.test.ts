@@ -25,6 +25,10 @@ function fakeSpeech(voices: { lang: string; name: string }[]) {
     speak: vi.fn((u: FakeUtterance) => speech.spoken.push(u)),
     getVoices: () => speech.voices,
     addEventListener: (_: string, fn: () => void) => listeners.push(fn),
+    removeEventListener: (_: string, fn: () => void) => {
+      const at = listeners.indexOf(fn);
+      if (at >= 0) listeners.splice(at, 1);
+    },
     changeVoices(next: { lang: string; name: string }[]) {
       speech.voices = next;
       listeners.forEach((fn) => fn());
@@ -58,14 +62,43 @@ describe('speak', () => {
     ]);
   });
 
-  it('picks up a voice list that arrives late', async () => {
+  it('waits briefly for a voice list that arrives late', async () => {
+    vi.useFakeTimers();
     const speech = fakeSpeech([]);
     const { speak } = await platform();
     speak('一');
-    expect(speech.spoken[0].voice).toBeNull();
+    expect(speech.spoken).toHaveLength(0);
     speech.changeVoices([{ lang: 'ja-JP', name: 'late' }]);
+    await vi.runAllTimersAsync();
+    expect((speech.spoken[0].voice as { name: string }).name).toBe('late');
+    expect(announced).toEqual([]);
+    vi.useRealTimers();
+  });
+
+  it.each([
+    ['voices, none Japanese', [{ lang: 'en-US', name: 'flite' }], 0],
+    ['no voices at all, after the wait', [], 1000],
+  ])('tells the user instead of speaking with %s', async (_, voices, wait) => {
+    vi.useFakeTimers();
+    const speech = fakeSpeech(voices);
+    const { speak, NO_JA_VOICE } = await platform();
+    speak('一');
+    await vi.advanceTimersByTimeAsync(wait);
+    expect(speech.spoken).toHaveLength(0);
+    expect(announced).toEqual([NO_JA_VOICE]);
+    vi.useRealTimers();
+  });
+
+  it('only the latest of two waiting calls speaks', async () => {
+    vi.useFakeTimers();
+    const speech = fakeSpeech([]);
+    const { speak } = await platform();
+    speak('一');
     speak('二');
-    expect((speech.spoken[1].voice as { name: string }).name).toBe('late');
+    speech.changeVoices([{ lang: 'ja', name: 'ja' }]);
+    await vi.runAllTimersAsync();
+    expect(speech.spoken.map((u) => u.text)).toEqual(['二']);
+    vi.useRealTimers();
   });
 
   it.each([
@@ -80,11 +113,11 @@ describe('speak', () => {
   });
 
   it('announces a failed utterance and a throwing service', async () => {
-    const speech = fakeSpeech([]);
+    const speech = fakeSpeech([{ lang: 'ja-JP', name: 'ja' }]);
     const { speak } = await platform();
     speak('一');
     speech.spoken[0].onerror?.();
-    expect(announced[0]).toMatch(/^朗读失败：未检测到日语语音/);
+    expect(announced[0]).toBe('朗读失败');
     speech.speak.mockImplementation(() => {
       throw new Error('boom');
     });
@@ -122,3 +155,41 @@ describe('clipboard and host', () => {
     expect(await appMeta()).toBeNull();
   });
 });
+
+describe('speak inside the desktop host', () => {
+  const invoke = vi.fn();
+  beforeEach(() => {
+    invoke.mockReset();
+    window.__VELTORI__ = { invoke };
+  });
+
+  it.each([
+    ['a word, by its reading', '食べる', 'たべる', 'たべる'],
+    ['a sentence without a reading, as written', 'とても寒い。', undefined, 'とても寒い。'],
+  ])('without a Japanese voice the host reads %s', async (_, text, kana, sent) => {
+    const speech = fakeSpeech([{ lang: 'en-US', name: 'English' }]);
+    invoke.mockResolvedValue(true);
+    const { speak } = await platform();
+    speak(text, kana);
+    expect(invoke).toHaveBeenCalledWith('speak', { text: sent });
+    expect(speech.spoken).toHaveLength(0);
+  });
+
+  it('uses a Japanese voice of the web view when there is one', async () => {
+    const speech = fakeSpeech([{ lang: 'ja-JP', name: 'Kyoko' }]);
+    const { speak } = await platform();
+    speak('食べる', 'たべる');
+    expect(invoke).not.toHaveBeenCalled();
+    expect(speech.spoken[0].text).toBe('食べる');
+  });
+
+  it('shows the speech error when the host cannot speak', async () => {
+    fakeSpeech([]);
+    invoke.mockRejectedValue(new Error('espeak-ng is not installed'));
+    const { speak } = await platform();
+    speak('食べる', 'たべる');
+    await vi.waitFor(() => expect(announced).toHaveLength(1));
+    expect(announced[0]).toMatch(/^朗读失败/);
+  });
+});
+

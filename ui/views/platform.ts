@@ -49,26 +49,94 @@ export function jaVoice(): SpeechSynthesisVoice | null {
   return voice;
 }
 
-export function speak(text: string): void {
-  const speech = synth();
-  if (!speech || !text) {
-    announce('当前浏览器不支持语音朗读');
-    return;
-  }
+/** How long a first call waits for a voice list that has not arrived yet. */
+export const VOICE_WAIT_MS = 1000;
+export const NO_JA_VOICE = '朗读失败：未找到日语语音，请在系统中安装日语语音后重试';
+
+let lastRequest = 0;
+
+function waitForVoices(speech: SpeechSynthesis): Promise<void> {
+  return new Promise((resolve) => {
+    const timer = setTimeout(done, VOICE_WAIT_MS);
+    function done() {
+      clearTimeout(timer);
+      try {
+        speech.removeEventListener?.('voiceschanged', done);
+      } catch {
+        // Nothing to unsubscribe.
+      }
+      resolve();
+    }
+    try {
+      speech.addEventListener('voiceschanged', done);
+    } catch {
+      // No change notices: the timer decides.
+    }
+  });
+}
+
+function say(speech: SpeechSynthesis, text: string, voice: SpeechSynthesisVoice): void {
   try {
-    speech.cancel();
     if (speech.paused) speech.resume();
     const utterance = new SpeechSynthesisUtterance(text);
-    const voice = jaVoice();
-    if (voice) utterance.voice = voice;
+    utterance.voice = voice;
     utterance.lang = 'ja-JP';
     utterance.rate = 0.9;
-    utterance.onerror = () => announce('朗读失败：未检测到日语语音（Windows：设置→时间和语言→添加日本语并勾选语音）');
+    utterance.onerror = () => announce('朗读失败');
     speech.speak(utterance);
   } catch (error) {
     announce('朗读失败');
     console.warn('speak error', error);
   }
+}
+
+/**
+ * Reads Japanese text aloud with a Japanese voice; without one the user is told instead of
+ * hearing nothing. `kana`, the text's reading, is what the desktop host's own speech reads
+ * when the web view has no Japanese voice (it cannot read kanji).
+ */
+export function speak(text: string, kana?: string): void {
+  const speech = synth();
+  const host = typeof window !== 'undefined' ? window.__VELTORI__ : undefined;
+  if (host && text && !jaVoice()) {
+    speech?.cancel();
+    host.invoke('speak', { text: kana || text }).catch(() => announce(NO_JA_VOICE));
+    return;
+  }
+  if (!speech || !text) {
+    announce('当前浏览器不支持语音朗读');
+    return;
+  }
+  const request = ++lastRequest;
+  try {
+    speech.cancel();
+  } catch (error) {
+    announce('朗读失败');
+    console.warn('speak error', error);
+    return;
+  }
+  const voice = jaVoice();
+  if (voice) {
+    say(speech, text, voice);
+    return;
+  }
+  let known = 0;
+  try {
+    known = speech.getVoices().length;
+  } catch {
+    // Unknown: wait as for a late list.
+  }
+  if (known > 0) {
+    announce(NO_JA_VOICE);
+    return;
+  }
+  // Voice lists often arrive after the first call.
+  void waitForVoices(speech).then(() => {
+    if (request !== lastRequest) return;
+    const late = jaVoice();
+    if (late) say(speech, text, late);
+    else announce(NO_JA_VOICE);
+  });
 }
 
 export async function copyText(text: string): Promise<boolean> {

@@ -24,10 +24,22 @@ struct CardFaces {
   CardBack back;
 };
 
+// The form learners know an entry by. A written form equal to the query (trimmed) wins;
+// otherwise an entry whose first sense is tagged "uk" (usually written in kana) goes by its
+// first reading, any other by its first written form. `others` are the written forms not
+// shown as the headword, in order.
+struct Headword {
+  std::string word;
+  std::vector<std::string> others;
+};
+
+Headword headwordOf(const DictionaryEntry& entry, std::string_view query = {});
+
+// The front of a card and the copied text follow the headword rule without a query.
 CardFaces cardFaces(const DictionaryEntry& entry, ReviewDirection direction);
 
 std::string csvQuote(std::string_view value);
-// BOM, header and one line per entry, joined with CR LF.
+// BOM, a Chinese header and one line per entry, joined with CR LF.
 std::string buildAnkiCsv(const std::vector<const DictionaryEntry*>& entries);
 
 }  // namespace veltori
