@@ -173,9 +173,14 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
     await until('the frame', () => run("return !!document.querySelector('.app')"), 60000);
     await run("document.querySelectorAll('.side-item')[1].click()");
     await until('the favorites', () => text('.result-row .rr-form'));
-    // No account service is configured in this build: the card says so and offers no form.
-    assert.match(await text('.card'), /未设置同步服务/);
-    assert.equal(await run("return document.querySelectorAll('.card input').length"), 0);
+    // Without a configured account service the card says so and offers no form; the test
+    // run builds the UI with one for the sync suites.
+    if (process.env.VELTORI_TEST_ACCOUNT_ORIGIN) {
+      assert.ok((await run("return document.querySelectorAll('.card input').length")) > 0);
+    } else {
+      assert.match(await text('.card'), /未设置同步服务/);
+      assert.equal(await run("return document.querySelectorAll('.card input').length"), 0);
+    }
     await run("[...document.querySelectorAll('.page-head button')].find((b) => b.textContent === '导出 Anki').click()");
     const toast = await until('the export toast', () => text('.toast'), 20000);
     const match = /^已导出 1 条：(.+\/veltori-favorites-\d{4}-\d\d-\d\d\.csv)$/.exec(toast);

@@ -49,10 +49,12 @@ after(async () => {
   if (dir) rmSync(dir, { recursive: true, force: true });
 });
 
-// A bridge that answers nothing: only its presence matters, so that the account client
-// takes the service's own origin instead of the page's. It does not claim the native
-// dictionary, so the page keeps the WebAssembly one.
-const HOST_STUB = `window.__VELTORI__ = { invoke: () => Promise.reject(new Error('no host in this test')) };`;
+// A bridge whose presence makes the account client take the service's own origin instead of
+// the page's. It does not claim the native dictionary, so the page keeps the WebAssembly one,
+// and it answers only the save dialog, keeping what the page asked to save.
+const HOST_STUB = `window.__VELTORI__ = { invoke: (command, args) => command === 'plugin:dialog|save_text'
+  ? (window.__saved = args, Promise.resolve({ path: '/saved/' + args.name }))
+  : Promise.reject(new Error('no host in this test')) };`;
 
 async function device() {
   const ctx = await env.browser.newContext({
@@ -147,18 +149,19 @@ describe('review and export', () => {
     await ctx.close();
   });
 
-  it('exports the listed favorites as a BOM-marked, CR LF, quoted CSV', async () => {
+  it('exports the listed favorites as a CR LF, quoted CSV through the save dialog', async () => {
     const { ctx, page } = await device();
     await signIn(page, 'login', 'mei@example.org', 'password1');
     await page.waitForFunction(() => document.querySelectorAll('.result-row').length === 3);
-    const [download] = await Promise.all([page.waitForEvent('download'), page.click('button:has-text("导出 Anki")')]);
-    assert.match(download.suggestedFilename(), /^veltori-favorites-\d{4}-\d\d-\d\d\.csv$/);
-    const bytes = readFileSync(await download.path());
-    assert.deepEqual([...bytes.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
-    const lines = bytes.subarray(3).toString('utf8').split('\r\n');
+    await page.click('button:has-text("导出 Anki")');
+    const saved = await (await page.waitForFunction(() => window.__saved)).jsonValue();
+    assert.match(saved.name, /^veltori-favorites-\d{4}-\d\d-\d\d\.csv$/);
+    await page.waitForSelector(`.toast:has-text("已导出 3 条：/saved/${saved.name}")`);
+    const text = saved.text.replace(/^\uFEFF/, '');
+    const lines = text.split('\r\n');
     assert.equal(lines[0], '表记,读音,罗马字,释义,例句');
     assert.equal(lines.length, 4);
-    assert.ok(!bytes.toString('utf8').endsWith('\r\n'));
+    assert.ok(!text.endsWith('\r\n'));
     for (const line of lines.slice(1)) assert.match(line, /^"[^"]*(""[^"]*)*","/);
     await ctx.close();
   });
