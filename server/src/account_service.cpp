@@ -237,7 +237,7 @@ void AccountService::me(const HttpRequest& req, HttpResponse& res) {
 void AccountService::signUp(const HttpRequest& req, HttpResponse& res) {
   const auto credentials = readCredentials(req, res);
   if (!credentials) return;
-  if (codePointCount(credentials->password) < 8) return sendError(res, 400, "weak-password");
+  if (codePointCount(credentials->password) < MIN_PASSWORD_CODE_POINTS) return sendError(res, 400, "weak-password");
   const Millis now = nowMs();
   if (!store_.admitSignUp(req.remoteAddress, now, options_.signUp)) return sendError(res, 429, "too-many-attempts");
   const auto userId = store_.createUser(credentials->emailKey, credentials->email,

@@ -16,14 +16,20 @@ import {
   apiToggleFavorite,
   isLoggedIn,
   mergeLocalFavorites,
+  passwordLongEnough,
   resetAccountClient,
   restoreSession,
   storedEmail,
 } from './client';
 
-const server = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'build', 'server', 'veltori-account');
+const server =
+  process.env.VELTORI_ACCOUNT_SERVICE ??
+  join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'build', 'server', 'veltori-account');
 const haveServer = existsSync(server);
-if (!haveServer && process.env.CI) throw new Error(`the account service is not built: ${server}`);
+const missing = `the account service is not built (${server}): cmake --build build --target veltori-account`;
+// scripts/test builds it first; a unit run without the native build says why these tests skip.
+if (!haveServer && process.env.CI) throw new Error(missing);
+if (!haveServer) console.warn(`account client tests skipped: ${missing}`);
 
 let child: ChildProcess;
 let base = '';
@@ -48,7 +54,30 @@ async function browserFetch(input: RequestInfo | URL, init: RequestInit = {}): P
   return response;
 }
 
-describe.skipIf(!haveServer)('account client with the real service', () => {
+// What one device keeps: its storage and the service's cookies.
+interface Device {
+  storage: Record<string, string>;
+  cookies: Map<string, string>;
+}
+
+function newDevice(): Device {
+  return { storage: {}, cookies: new Map() };
+}
+
+// Puts the device in the page's place, then runs its steps; what it stored is kept for next time.
+async function on<T>(device: Device, steps: () => Promise<T>): Promise<T> {
+  localStorage.clear();
+  for (const [key, value] of Object.entries(device.storage)) localStorage.setItem(key, value);
+  cookies = device.cookies;
+  resetAccountClient('');
+  try {
+    return await steps();
+  } finally {
+    device.storage = { ...localStorage };
+  }
+}
+
+describe.skipIf(!haveServer)(haveServer ? 'account client with the real service' : `account client (skipped: ${missing})`, () => {
   beforeAll(async () => {
     dir = mkdtempSync(join(tmpdir(), 'veltori-client-'));
     child = spawn(server, ['--db', join(dir, 'a.db'), '--listen', '127.0.0.1:0', '--allow-origin', 'http://app.test',
@@ -151,6 +180,67 @@ describe.skipIf(!haveServer)('account client with the real service', () => {
     const merged = await mergeLocalFavorites([3, 5, 4]);
     expect(merged.added).toBe(2);
     expect(merged.list).toEqual([3, 4, 5]);
+  });
+
+  it('a sign-in keeps what was starred here and brings back nothing removed on another device', async () => {
+    const [a, b] = [newDevice(), newDevice()];
+    await on(a, async () => {
+      await apiRegister('sun@example.org', 'password1');
+      await apiToggleFavorite(10);
+      await apiToggleFavorite(20);
+    });
+    let localB = await on(b, async () => {
+      const merged = await mergeLocalFavorites([]);
+      expect(merged.list).toBeNull(); // not signed in yet
+      await apiLogin('sun@example.org', 'password1');
+      return (await mergeLocalFavorites([])).list!;
+    });
+    expect(localB).toEqual([20, 10]);
+    await on(b, () => apiLogout());
+    localB = [30, ...localB]; // starred on B while signed out
+    await on(a, () => apiToggleFavorite(10));
+    const merged = await on(b, async () => {
+      await apiLogin('sun@example.org', 'password1');
+      return mergeLocalFavorites(localB);
+    });
+    expect(merged).toEqual({ list: [30, 20], added: 1 });
+    expect(await on(a, () => apiListFavorites())).toEqual([30, 20]);
+  });
+
+  it('a device that never synced with the account sends all its favorites', async () => {
+    const [a, b] = [newDevice(), newDevice()];
+    await on(a, async () => {
+      await apiRegister('zhou@example.org', 'password1');
+      await apiToggleFavorite(7);
+      await apiToggleFavorite(7); // removed again
+    });
+    // B synced only with another account, so nothing tells it 7 was removed from this one.
+    const merged = await on(b, async () => {
+      await apiRegister('wu@example.org', 'password1');
+      await apiToggleFavorite(7);
+      await apiLogout();
+      await apiLogin('zhou@example.org', 'password1');
+      return mergeLocalFavorites([7]);
+    });
+    expect(merged).toEqual({ list: [7], added: 1 });
+  });
+
+  it('counts the shortest password in code points, as the service does', async () => {
+    // Four astral characters are eight UTF-16 units but four code points. Refused sign-ups do
+    // not count against the address's sign-up limit; the one accepted does.
+    const cases: Array<[string, boolean]> = [
+      ['密码密码密码密', false],
+      ['😀😀😀😀', false],
+      ['😀😀😀😀😀😀😀😀', true],
+    ];
+    for (const [password, long] of cases) {
+      expect(passwordLongEnough(password)).toBe(long);
+      const answer = await apiRegister(`pw${password.length}@example.org`, password).then(
+        () => 'ok',
+        (e: ApiError) => e.code,
+      );
+      expect(answer).toBe(long ? 'ok' : 'weak-password');
+    }
   });
 });
 

@@ -1,6 +1,6 @@
 // The account service client: one request function, six operations and the logged-in flag.
 // Cookies set by the service carry the login; nothing here keeps credentials.
-import { EMAIL_KEY, deviceId } from '../study/storage';
+import { EMAIL_KEY, SYNCED_KEY, deviceId, readStored, writeStored } from '../study/storage';
 import { inDesktopHost } from '../views/platform';
 
 /** Build setting: the service's HTTPS origin, used inside the desktop host. */
@@ -27,6 +27,17 @@ export function accountServiceConfigured(): boolean {
 export function resetAccountClient(originOverride: string | null = null): void {
   origin = originOverride;
   loggedIn = null;
+}
+
+/**
+ * The shortest password the service takes, counted in code points as the service counts
+ * them (MIN_PASSWORD_CODE_POINTS in server/src/credentials.h; client.test.ts checks the two
+ * agree against the real service).
+ */
+export const MIN_PASSWORD_CODE_POINTS = 8;
+
+export function passwordLongEnough(password: string): boolean {
+  return [...password].length >= MIN_PASSWORD_CODE_POINTS;
 }
 
 export class ApiError extends Error {
@@ -137,9 +148,24 @@ export async function apiLogout(): Promise<void> {
   }
 }
 
+/** The account's list as this device last saw it, so a sign-in can tell local additions apart. */
+interface SyncedList {
+  account: string;
+  favorites: number[];
+}
+
+function syncedFavorites(account: string | null): number[] {
+  const synced = readStored<Partial<SyncedList>>(SYNCED_KEY, {});
+  if (account === null || synced.account !== account || !Array.isArray(synced.favorites)) return [];
+  return synced.favorites.filter((id) => Number.isInteger(id));
+}
+
 function favoritesOf(data: Json): number[] | null {
   if (data.authed !== true || !Array.isArray(data.favorites)) return null;
-  return data.favorites.filter((id): id is number => Number.isInteger(id));
+  const list = data.favorites.filter((id): id is number => Number.isInteger(id));
+  const account = readEmail();
+  if (account !== null) writeStored(SYNCED_KEY, { account, favorites: list } satisfies SyncedList);
+  return list;
 }
 
 export async function apiListFavorites(): Promise<number[] | null> {
@@ -161,15 +187,18 @@ export async function apiToggleFavorite(entryId: number): Promise<number[] | nul
 }
 
 /**
- * After signing in: sends a toggle for every local favorite the account lacks, so none is
- * lost, and returns the account's final list with how many were added (null list on failure).
+ * After signing in: sends a toggle for every local favorite the account lacks and this device
+ * did not see in the account when it last synced with it, so none starred here is lost and
+ * none removed on another device comes back (a device that never synced with the account
+ * sends all). Returns the account's final list with how many were added (null list on failure).
  */
 export async function mergeLocalFavorites(local: number[]): Promise<{ list: number[] | null; added: number }> {
+  const seen = new Set(syncedFavorites(readEmail()));
   let list = await apiListFavorites();
   if (!list) return { list: null, added: 0 };
   let added = 0;
   for (const id of [...local].reverse()) {
-    if (list.includes(id)) continue;
+    if (list.includes(id) || seen.has(id)) continue;
     const next = await apiToggleFavorite(id);
     if (!next) return { list: null, added };
     list = next;

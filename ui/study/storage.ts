@@ -6,6 +6,8 @@ export const THEME_KEY = 'tavro.theme.v1';
 export const SRS_KEY = 'tavro.srs.v1';
 export const DEVICE_KEY = 'tavro.device.app.v1';
 export const EMAIL_KEY = 'tavro.account.email.v1';
+// The signed-in account's favorites as this device last received them (ui/account/client.ts).
+export const SYNCED_KEY = 'veltori.account.synced.v1';
 
 export const HISTORY_LIMIT = 30;
 

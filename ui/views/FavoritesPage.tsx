@@ -13,6 +13,7 @@ import {
   apiRegister,
   isLoggedIn,
   mergeLocalFavorites,
+  passwordLongEnough,
   restoreSession,
   storedEmail,
 } from '../account/client';
@@ -98,7 +99,7 @@ export function FavoritesPage({ favs, onClear, onToggleFav, onOpen, onAdopt }: F
   const submit = async () => {
     setMessage('');
     const address = trimSpace(emailInput);
-    if (address === '' || password.length < 8) {
+    if (address === '' || !passwordLongEnough(password)) {
       setMessage('请输入邮箱和至少 8 位的密码');
       return;
     }
