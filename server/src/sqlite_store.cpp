@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 #include <stdexcept>
@@ -56,6 +57,7 @@ class Statement {
     throw std::runtime_error(std::string("database error: ") + sqlite3_errmsg(sqlite3_db_handle(stmt_)));
   }
   std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+  sqlite3_stmt* raw() const { return stmt_; }
   std::string text(int column) const {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
@@ -131,18 +133,29 @@ void restrictFile(const std::string& path) {
   for (const char* suffix : {"-wal", "-shm", "-journal"}) ::chmod((path + suffix).c_str(), 0600);
 }
 
+sqlite3* openConnection(const std::string& path, int flags) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    const std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    throw std::runtime_error("cannot open database " + path + ": " + message);
+  }
+  sqlite3_busy_timeout(db, 5000);
+  return db;
+}
+
+// A connection that only reads, with its own statements. In WAL mode readers see the last
+// commit and never wait for a writer, so lists are not held up by a commit's fsync.
+struct Reader {
+  sqlite3* db = nullptr;
+  StatementCache cache;
+};
+
 class SqliteStore final : public AccountStore {
  public:
-  explicit SqliteStore(const std::string& path) {
+  explicit SqliteStore(const std::string& path) : path_(path) {
     restrictFile(path);
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-      const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-      sqlite3_close(db_);
-      db_ = nullptr;
-      throw std::runtime_error("cannot open database " + path + ": " + message);
-    }
-    sqlite3_busy_timeout(db_, 5000);
+    db_ = openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA foreign_keys=ON");
     migrate();
@@ -150,11 +163,16 @@ class SqliteStore final : public AccountStore {
   ~SqliteStore() override {
     for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
     sqlite3_close(db_);
+    for (Reader* r : readers_) {
+      for (auto& [sql, stmt] : r->cache) sqlite3_finalize(stmt);
+      sqlite3_close(r->db);
+      delete r;
+    }
   }
 
   int schemaVersion() override {
-    std::lock_guard lock(mutex_);
-    Statement q(db_, cache_, "PRAGMA user_version");
+    ReadLease r(*this);
+    Statement q(r->db, r->cache, "PRAGMA user_version");
     q.step();
     return static_cast<int>(q.integer(0));
   }
@@ -172,15 +190,15 @@ class SqliteStore final : public AccountStore {
   }
 
   std::optional<User> userByEmailKey(const std::string& emailKey) override {
-    std::lock_guard lock(mutex_);
-    Statement query(db_, cache_, "SELECT id, email, password_hash FROM users WHERE email_key = ?");
+    ReadLease r(*this);
+    Statement query(r->db, r->cache, "SELECT id, email, password_hash FROM users WHERE email_key = ?");
     if (!query.bind(1, emailKey).step()) return std::nullopt;
     return User{query.integer(0), query.text(1), query.text(2)};
   }
 
   std::optional<User> userById(UserId id) override {
-    std::lock_guard lock(mutex_);
-    Statement query(db_, cache_, "SELECT id, email, password_hash FROM users WHERE id = ?");
+    ReadLease r(*this);
+    Statement query(r->db, r->cache, "SELECT id, email, password_hash FROM users WHERE id = ?");
     if (!query.bind(1, id).step()) return std::nullopt;
     return User{query.integer(0), query.text(1), query.text(2)};
   }
@@ -196,8 +214,8 @@ class SqliteStore final : public AccountStore {
   }
 
   std::optional<UserId> sessionUser(const std::string& tokenDigest, Millis now) override {
-    std::lock_guard lock(mutex_);
-    Statement query(db_, cache_, "SELECT user_id FROM sessions WHERE token_digest = ? AND expires_at > ?");
+    ReadLease r(*this);
+    Statement query(r->db, r->cache, "SELECT user_id FROM sessions WHERE token_digest = ? AND expires_at > ?");
     if (!query.bind(1, tokenDigest).bind(2, now).step()) return std::nullopt;
     return query.integer(0);
   }
@@ -207,8 +225,24 @@ class SqliteStore final : public AccountStore {
   }
 
   std::vector<EntryId> favorites(UserId user) override {
-    std::lock_guard lock(mutex_);
-    return favoritesLocked(user);
+    ReadLease r(*this);
+    return favoritesOf(r->db, r->cache, user);
+  }
+
+  // One statement: no rows without a session; with one, a row without an entry first.
+  std::optional<std::vector<EntryId>> sessionFavorites(const std::string& tokenDigest, Millis now) override {
+    ReadLease r(*this);
+    Statement query(r->db, r->cache, R"(SELECT f.entry_id FROM sessions s
+                                        LEFT JOIN favorites f ON f.user_id = s.user_id
+                                        WHERE s.token_digest = ? AND s.expires_at > ?
+                                        ORDER BY f.seq IS NOT NULL, f.seq DESC)");
+    query.bind(1, tokenDigest).bind(2, now);
+    if (!query.step()) return std::nullopt;
+    std::vector<EntryId> out;
+    do {
+      if (sqlite3_column_type(query.raw(), 0) != SQLITE_NULL) out.push_back(query.integer(0));
+    } while (query.step());
+    return out;
   }
 
   std::vector<EntryId> toggleFavorite(UserId user, const std::string& deviceId, EntryId entry, Millis now) override {
@@ -238,7 +272,7 @@ class SqliteStore final : public AccountStore {
           .bind(4, removed ? 0 : 1)
           .bind(5, now)
           .step();
-      list = favoritesLocked(user);
+      list = favoritesOf(db_, cache_, user);
     });
     return list;
   }
@@ -413,9 +447,41 @@ class SqliteStore final : public AccountStore {
     }
   }
 
-  std::vector<EntryId> favoritesLocked(UserId user) {
+  // A reader connection for the length of a call; a new one is opened when all are busy.
+  class ReadLease {
+   public:
+    explicit ReadLease(SqliteStore& store) : store_(store) {
+      {
+        std::lock_guard lock(store.readersMutex_);
+        if (!store.idleReaders_.empty()) {
+          reader_ = store.idleReaders_.back();
+          store.idleReaders_.pop_back();
+          return;
+        }
+      }
+      auto fresh = std::make_unique<Reader>();
+      fresh->db = openConnection(store.path_, SQLITE_OPEN_READWRITE);
+      sqlite3_exec(fresh->db, "PRAGMA query_only=ON", nullptr, nullptr, nullptr);
+      std::lock_guard lock(store.readersMutex_);
+      store.readers_.push_back(fresh.get());
+      reader_ = fresh.release();
+    }
+    ~ReadLease() {
+      std::lock_guard lock(store_.readersMutex_);
+      store_.idleReaders_.push_back(reader_);
+    }
+    ReadLease(const ReadLease&) = delete;
+    ReadLease& operator=(const ReadLease&) = delete;
+    Reader* operator->() const { return reader_; }
+
+   private:
+    SqliteStore& store_;
+    Reader* reader_ = nullptr;
+  };
+
+  static std::vector<EntryId> favoritesOf(sqlite3* db, StatementCache& cache, UserId user) {
     std::vector<EntryId> out;
-    Statement query(db_, cache_, "SELECT entry_id FROM favorites WHERE user_id = ? ORDER BY seq DESC");
+    Statement query(db, cache, "SELECT entry_id FROM favorites WHERE user_id = ? ORDER BY seq DESC");
     query.bind(1, user);
     while (query.step()) out.push_back(query.integer(0));
     return out;
@@ -463,9 +529,13 @@ class SqliteStore final : public AccountStore {
     exec("CREATE UNIQUE INDEX users_email_key ON users (email_key)");
   }
 
-  sqlite3* db_ = nullptr;
+  std::string path_;
+  sqlite3* db_ = nullptr;  // the one writer
   StatementCache cache_;
-  std::mutex mutex_;  // the connection
+  std::mutex mutex_;  // the writer
+  std::mutex readersMutex_;
+  std::vector<Reader*> readers_;  // all, owned
+  std::vector<Reader*> idleReaders_;
   std::mutex queueMutex_;
   std::condition_variable committed_;
   std::vector<PendingWrite*> queue_;
