@@ -216,7 +216,9 @@ int load(const Options& o) {
     }
   }
   std::atomic<long> issued{0}, errors{0};
+  // Per client: list and toggle latencies apart, since toggles wait for a commit.
   std::vector<std::vector<double>> latencies(static_cast<std::size_t>(o.clients));
+  std::vector<std::vector<double>> toggleLatencies(static_cast<std::size_t>(o.clients));
   // Each client owns its own entry ids within its account, so the final list is predictable.
   std::vector<std::set<long>> expected(static_cast<std::size_t>(o.clients));
   const auto deadline = Clock::now() + std::chrono::seconds(o.seconds);
@@ -228,7 +230,8 @@ int load(const Options& o) {
       const std::string& cookie = cookies[static_cast<std::size_t>(i % o.accounts)];
       const std::string device = "bench-" + std::to_string(i);
       auto& mine = expected[static_cast<std::size_t>(i)];
-      auto& lat = latencies[static_cast<std::size_t>(i)];
+      auto& listLat = latencies[static_cast<std::size_t>(i)];
+      auto& toggleLat = toggleLatencies[static_cast<std::size_t>(i)];
       unsigned seed = static_cast<unsigned>(i) * 2654435761u;
       std::string body;
       while (Clock::now() < deadline && issued.fetch_add(1) < o.maxRequests) {
@@ -241,7 +244,7 @@ int load(const Options& o) {
                                R"({"deviceId":")" + device + R"(","entryId":)" + std::to_string(entry) + "}", cookie,
                                o.origin, body)
                    : c.request("GET", "/api/favorites?deviceId=" + device, "", cookie, o.origin, body);
-        lat.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        (toggle ? toggleLat : listLat).push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         if (status != 200 || body.find("\"authed\":true") == std::string::npos) {
           ++errors;
           continue;
@@ -256,8 +259,11 @@ int load(const Options& o) {
   }
   for (auto& t : threads) t.join();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::vector<double> all;
-  for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
+  std::vector<double> lists, toggles, all;
+  for (auto& l : latencies) lists.insert(lists.end(), l.begin(), l.end());
+  for (auto& l : toggleLatencies) toggles.insert(toggles.end(), l.begin(), l.end());
+  all = lists;
+  all.insert(all.end(), toggles.begin(), toggles.end());
   // Lost updates: acknowledged states missing from (or lingering in) the final lists.
   long lost = 0;
   for (int a = 0; a < o.accounts; ++a) {
@@ -278,6 +284,8 @@ int load(const Options& o) {
               "errors %ld, lost updates %ld\n",
               o.clients, o.sources, o.accounts, seconds, all.size(), static_cast<double>(all.size()) / seconds, p50, p99,
               errors.load(), lost);
+  std::printf("  lists p50 %.2f ms, p99 %.2f ms; toggles p50 %.2f ms, p99 %.2f ms\n", percentile(lists, 0.5),
+              percentile(lists, 0.99), percentile(toggles, 0.5), percentile(toggles, 0.99));
   return errors == 0 && lost == 0 ? 0 : 1;
 }
 

@@ -28,6 +28,9 @@ class AccountService {
   AccountService(AccountStore& store, ServiceOptions options);
 
   void handle(const HttpRequest& req, HttpResponse& res);
+  // Requests that may wait on a commit's fsync or a password hash (see HttpWaitsLong): every
+  // POST. Reads are quick and answered on the event loop.
+  static bool waitsLong(const HttpRequest& req) { return req.method == "POST"; }
   // Drops expired sessions and stale limit counters; run at start and then now and again.
   void purgeExpired();
 

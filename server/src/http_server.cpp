@@ -9,7 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <algorithm>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace veltori::account {
 namespace {
@@ -26,10 +31,13 @@ const char* reason(int status) {
   }
 }
 
-// One request in progress: its headers, the body so far, and a refusal decided early.
+// One request in progress: its headers, the body so far, a refusal decided early, and the
+// answer when a worker made it.
 struct Exchange {
   HttpRequest request;
   int refusal = 0;
+  bool answered = false;
+  HttpResponse response;
 };
 
 MHD_Result collect(void* cls, MHD_ValueKind, const char* key, const char* value) {
@@ -129,16 +137,70 @@ struct HttpServer::Impl {
       return MHD_YES;
     }
     if (exchange->refusal != 0) return refuse(connection, exchange->refusal);
-    HttpResponse res;
-    try {
-      self->handler(exchange->request, res);
-    } catch (...) {
-      res = HttpResponse{};
-      res.status = 500;
-      res.body = R"({"error":"server-error"})";
-      res.set("Content-Type", "application/json");
+    if (exchange->answered) return send(connection, exchange->response);
+    if (self->options.waitsLong && self->options.waitsLong(exchange->request) && self->handOver(connection, exchange)) {
+      return MHD_YES;
     }
-    return send(connection, res);
+    self->answer(*exchange);
+    return send(connection, exchange->response);
+  }
+
+  void answer(Exchange& exchange) {
+    try {
+      handler(exchange.request, exchange.response);
+    } catch (...) {
+      exchange.response = HttpResponse{};
+      exchange.response.status = 500;
+      exchange.response.body = R"({"error":"server-error"})";
+      exchange.response.set("Content-Type", "application/json");
+    }
+    exchange.answered = true;
+  }
+
+  // Workers: each takes a set-aside connection, answers it and gives it back to its loop,
+  // which then sends the answer. False once stopping: the caller answers in place.
+  struct Job {
+    MHD_Connection* connection;
+    Exchange* exchange;
+  };
+  std::mutex jobsMutex;
+  std::condition_variable jobsReady;
+  std::deque<Job> jobs;
+  bool stopping = false;
+  std::vector<std::thread> workers;
+
+  bool handOver(MHD_Connection* connection, Exchange* exchange) {
+    std::lock_guard lock(jobsMutex);
+    if (stopping) return false;
+    MHD_suspend_connection(connection);
+    jobs.push_back({connection, exchange});
+    jobsReady.notify_one();
+    return true;
+  }
+
+  void work() {
+    for (;;) {
+      Job job{};
+      {
+        std::unique_lock lock(jobsMutex);
+        jobsReady.wait(lock, [&] { return stopping || !jobs.empty(); });
+        if (jobs.empty()) return;  // stopping, and every set-aside connection given back
+        job = jobs.front();
+        jobs.pop_front();
+      }
+      answer(*job.exchange);
+      MHD_resume_connection(job.connection);
+    }
+  }
+
+  void stopWorkers() {
+    {
+      std::lock_guard lock(jobsMutex);
+      stopping = true;
+    }
+    jobsReady.notify_all();
+    for (auto& t : workers) t.join();
+    workers.clear();
   }
 
   static void onCompleted(void*, MHD_Connection*, void** state, MHD_RequestTerminationCode) {
@@ -181,7 +243,7 @@ int HttpServer::start(const std::string& host, int port, std::string& error) {
                                                           : reinterpret_cast<sockaddr_in*>(&local)->sin_port);
 
   const auto& o = impl_->options;
-  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL;
+  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
   const bool tls = !o.certPem.empty() && !o.keyPem.empty();
   if (tls) flags |= MHD_USE_TLS;
   std::vector<MHD_OptionItem> items = {
@@ -206,11 +268,16 @@ int HttpServer::start(const std::string& host, int port, std::string& error) {
     error = tls ? "cannot start the HTTPS server (certificate or key unusable?)" : "cannot start the HTTP server";
     return -1;
   }
+  if (o.waitsLong) {
+    for (unsigned n = 0; n < std::max(1u, o.workers); ++n) impl_->workers.emplace_back([impl = impl_.get()] { impl->work(); });
+  }
   return actualPort;
 }
 
 void HttpServer::stop() {
   if (impl_ && impl_->daemon) {
+    // Set-aside connections must be given back before the daemon stops.
+    impl_->stopWorkers();
     MHD_stop_daemon(impl_->daemon);
     impl_->daemon = nullptr;
   }

@@ -38,9 +38,17 @@ struct HttpResponse {
 
 using HttpHandler = std::function<void(const HttpRequest&, HttpResponse&)>;
 
+// Whether a request may wait long (a commit's fsync, a password hash): such requests are
+// handled on worker threads while their connection is set aside, so the event loop that
+// owns it goes on serving its other connections.
+using HttpWaitsLong = std::function<bool(const HttpRequest&)>;
+
 struct HttpServerOptions {
   unsigned threads = 16;  // event loops, each serving many connections; more than cores, since
-                          // a handler may wait on the database or a password hash
+                          // a handler may wait on the database
+  unsigned workers = 64;  // for the requests `waitsLong` picks; without it every request is
+                          // handled on its event loop
+  HttpWaitsLong waitsLong;
   unsigned connectionLimit = 8192;
   unsigned perAddressLimit = 64;          // open connections from one client address
   unsigned idleTimeoutSeconds = 15;       // a connection silent this long is closed

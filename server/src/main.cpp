@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
   ServiceOptions options;
   HttpServerOptions http;
   http.maxBodyBytes = MAX_BODY_BYTES;
+  http.waitsLong = AccountService::waitsLong;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };

@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "test_service.h"
 
@@ -134,6 +136,39 @@ TEST_F(HttpLayerTest, SlowAndIdleClientsDoNotHoldOthersUp) {
     const Reply reply = api.send("GET", "/api/auth/me", "", "", ORIGIN, "application/json", "127.0.0.2");
     EXPECT_EQ(reply.status, 200) << "round " << round;
   }
+}
+
+// A request that waits long (a commit, a password hash) is set aside for a worker; the one
+// event loop goes on answering the connection's neighbours meanwhile.
+TEST_F(HttpLayerTest, LongRequestsDoNotHoldUpTheirEventLoop) {
+  std::promise<void> entered, release;
+  auto released = release.get_future().share();
+  HttpServerOptions options = testHttpOptions();
+  options.threads = 1;
+  options.workers = 1;
+  HttpServer server(options, [&](const HttpRequest& req, HttpResponse& res) {
+    if (req.method == "POST") {
+      entered.set_value();
+      released.wait();
+    }
+    res.body = req.method;
+  });
+  std::string error;
+  const int port = server.start("127.0.0.1", 0, error);
+  ASSERT_GT(port, 0) << error;
+  const auto get = [port](const std::string& method) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_connection_timeout(10, 0);
+    client.set_read_timeout(10, 0);
+    client.set_write_timeout(10, 0);
+    const auto result = method == "GET" ? client.Get("/") : client.Post("/", "{}", "application/json");
+    return result ? result->body : httplib::to_string(result.error());
+  };
+  auto held = std::async(std::launch::async, get, "POST");
+  entered.get_future().wait();
+  EXPECT_EQ(get("GET"), "GET");
+  release.set_value();
+  EXPECT_EQ(held.get(), "POST");
 }
 
 TEST_F(HttpLayerTest, HttpsAddsStrictTransportSecurityAndSecureCookies) {

@@ -38,6 +38,8 @@ inline ServiceOptions testOptions() {
 inline HttpServerOptions testHttpOptions() {
   HttpServerOptions o;
   o.threads = 2;
+  o.workers = 4;
+  o.waitsLong = AccountService::waitsLong;
   o.maxBodyBytes = MAX_BODY_BYTES;
   return o;
 }
