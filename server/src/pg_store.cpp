@@ -4,13 +4,11 @@
 #include <libpq-fe.h>
 
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
 
-#include "email.h"
 #include "store_impl.h"
 
 namespace veltori::account {
@@ -89,9 +87,11 @@ Result run(PGconn* conn, const char* sql, const std::vector<std::string>& params
 
 std::string str(std::int64_t v) { return std::to_string(v); }
 
-const char* const MIGRATIONS[] = {
-    // 1: accounts, sessions, favorites.
-    R"(CREATE TABLE users (
+// Schema steps in order; the schema_version table says which have run.
+std::string migration(int version) {
+  switch (version) {
+    case 1:  // accounts, sessions, favorites
+      return R"(CREATE TABLE users (
          id BIGSERIAL PRIMARY KEY,
          email TEXT NOT NULL,
          password_hash TEXT NOT NULL,
@@ -111,39 +111,10 @@ const char* const MIGRATIONS[] = {
          device_id TEXT NOT NULL,
          entry_id BIGINT NOT NULL,
          seq BIGSERIAL PRIMARY KEY,
-         UNIQUE (device_id, entry_id));)",
-    // 2: normalised e-mail keys; device state per (account, device) with removals kept;
-    // limit counters.
-    R"(ALTER TABLE users ADD COLUMN email_key TEXT;
-       DROP INDEX users_email_lower;
-       DROP TABLE device_favorites;
-       CREATE TABLE device_favorites (
-         user_id BIGINT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
-         device_id TEXT NOT NULL,
-         entry_id BIGINT NOT NULL,
-         present BOOLEAN NOT NULL,
-         changed_at BIGINT NOT NULL,
-         PRIMARY KEY (user_id, device_id, entry_id));
-       CREATE TABLE favorite_removals (
-         user_id BIGINT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
-         entry_id BIGINT NOT NULL,
-         removed_at BIGINT NOT NULL,
-         PRIMARY KEY (user_id, entry_id));
-       CREATE TABLE sign_in_attempts (
-         id BIGSERIAL PRIMARY KEY,
-         account_key TEXT NOT NULL,
-         address TEXT NOT NULL,
-         at BIGINT NOT NULL);
-       CREATE INDEX sign_in_attempts_account ON sign_in_attempts (account_key, at);
-       CREATE INDEX sign_in_attempts_address ON sign_in_attempts (address, at);
-       CREATE TABLE sign_in_known (
-         account_key TEXT NOT NULL,
-         address TEXT NOT NULL,
-         at BIGINT NOT NULL,
-         PRIMARY KEY (account_key, address));
-       CREATE TABLE sign_ups (address TEXT NOT NULL, at BIGINT NOT NULL);
-       CREATE INDEX sign_ups_address ON sign_ups (address, at);
-       CREATE INDEX sessions_expiry ON sessions (expires_at);
+         UNIQUE (device_id, entry_id));)";
+    case 2:  // e-mail keys, device state per account, limit counters, the toggle functions
+      return "ALTER TABLE users ADD COLUMN email_key TEXT;\nDROP INDEX users_email_lower;\nDROP TABLE device_favorites;\n" +
+             syncAndLimitTables({"BIGINT", "BIGSERIAL PRIMARY KEY", "BOOLEAN"}) + R"(
        -- One round trip per toggle; a lock per account serialises its toggles.
        CREATE FUNCTION toggle_favorite(p_user BIGINT, p_device TEXT, p_entry BIGINT, p_now BIGINT)
        RETURNS SETOF BIGINT AS $$
@@ -181,8 +152,11 @@ const char* const MIGRATIONS[] = {
          RETURN NEXT NULL;
          RETURN QUERY SELECT * FROM toggle_favorite(uid, p_device, p_entry, p_now);
        END
-       $$ LANGUAGE plpgsql;)",
-};
+       $$ LANGUAGE plpgsql;)";
+    default:
+      throw std::logic_error("no such schema step");
+  }
+}
 
 class PostgresStore final : public AccountStore {
  public:
@@ -273,11 +247,7 @@ class PostgresStore final : public AccountStore {
   // One round trip each: no rows without a session; with one, a row without an entry first.
   std::optional<std::vector<EntryId>> sessionFavorites(const std::string& tokenDigest, Millis now) override {
     Lease c(*this);
-    return sessionList(run(c.conn, R"(SELECT f.entry_id FROM sessions s
-                                      LEFT JOIN favorites f ON f.user_id = s.user_id
-                                      WHERE s.token_digest = $1 AND s.expires_at > $2
-                                      ORDER BY f.seq DESC NULLS FIRST)",
-                           {tokenDigest, str(now)}));
+    return sessionList(run(c.conn, SESSION_FAVORITES_SQL, {tokenDigest, str(now)}));
   }
 
   std::optional<std::vector<EntryId>> sessionToggleFavorite(const std::string& tokenDigest, Millis now,
@@ -292,15 +262,7 @@ class PostgresStore final : public AccountStore {
     int added = 0;
     transaction(c.conn, [&](PGconn* db) {
       run(db, "SELECT pg_advisory_xact_lock(hashtextextended('favorites ' || $1, 0))", {str(user)});
-      added = run(db, R"(INSERT INTO favorites (user_id, entry_id, added_at)
-                         SELECT d.user_id, d.entry_id, $1 FROM device_favorites d
-                         WHERE d.user_id = $2 AND d.device_id = $3 AND d.present
-                           AND NOT EXISTS (SELECT 1 FROM favorite_removals r
-                                           WHERE r.user_id = d.user_id AND r.entry_id = d.entry_id
-                                             AND r.removed_at >= d.changed_at)
-                         ORDER BY d.changed_at
-                         ON CONFLICT (user_id, entry_id) DO NOTHING)",
-                  {str(now), str(user), deviceId})
+      added = run(db, MERGE_DEVICE_FAVORITES_SQL, {str(now), str(user), deviceId})
                   .changed();
     });
     return added;
@@ -415,7 +377,7 @@ class PostgresStore final : public AccountStore {
   }
 
   static std::vector<EntryId> favoritesOf(PGconn* db, UserId user) {
-    const Result r = run(db, "SELECT entry_id FROM favorites WHERE user_id = $1 ORDER BY seq DESC", {str(user)});
+    const Result r = run(db, FAVORITES_SQL, {str(user)});
     std::vector<EntryId> out;
     out.reserve(static_cast<std::size_t>(r.rows()));
     for (int i = 0; i < r.rows(); ++i) out.push_back(r.integer(i, 0));
@@ -429,7 +391,7 @@ class PostgresStore final : public AccountStore {
     const int from = static_cast<int>(run(db, "SELECT COALESCE(MAX(version), 0) FROM schema_version").integer(0, 0));
     if (from > SCHEMA_VERSION) throw std::runtime_error("the database was made by a newer version of this service");
     for (int version = from + 1; version <= SCHEMA_VERSION; ++version) {
-      PGresult* r = PQexec(db, MIGRATIONS[version - 1]);  // several statements, no parameters
+      PGresult* r = PQexec(db, migration(version).c_str());  // several statements, no parameters
       const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
       const std::string message = PQresultErrorMessage(r);
       PQclear(r);
@@ -440,21 +402,10 @@ class PostgresStore final : public AccountStore {
   }
 
   static void fillEmailKeys(PGconn* db) {
-    const Result users = run(db, "SELECT id, email FROM users ORDER BY id");
-    std::vector<std::pair<std::string, std::int64_t>> seen;
-    for (int i = 0; i < users.rows(); ++i) {
-      const auto id = users.integer(i, 0);
-      const std::string email = users.text(i, 1);
-      std::string key = emailKey(email).value_or(email);
-      for (const auto& s : seen) {
-        if (s.first == key) {
-          std::fprintf(stderr, "veltori-account: account %lld shares its e-mail key with account %lld; the older keeps it\n",
-                       static_cast<long long>(id), static_cast<long long>(s.second));
-          key = "\x01" + std::to_string(id) + "\x01" + key;
-          break;
-        }
-      }
-      seen.emplace_back(key, id);
+    const Result rows = run(db, "SELECT id, email FROM users ORDER BY id");
+    std::vector<std::pair<UserId, std::string>> users;
+    for (int i = 0; i < rows.rows(); ++i) users.emplace_back(rows.integer(i, 0), rows.text(i, 1));
+    for (const auto& [id, key] : assignEmailKeys(users)) {
       run(db, "UPDATE users SET email_key = $1 WHERE id = $2", {key, str(id)});
     }
     run(db, "CREATE UNIQUE INDEX users_email_key ON users (email_key)");

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -15,7 +14,6 @@
 #include <unordered_map>
 
 #include "account_store.h"
-#include "email.h"
 #include "store_impl.h"
 
 namespace veltori::account {
@@ -68,9 +66,10 @@ class Statement {
 };
 
 // Schema steps in order; the file's user_version says how many have run.
-const char* const MIGRATIONS[] = {
-    // 1: accounts, sessions, favorites.
-    R"(CREATE TABLE IF NOT EXISTS users (
+std::string migration(int version) {
+  switch (version) {
+    case 1:  // accounts, sessions, favorites
+      return R"(CREATE TABLE IF NOT EXISTS users (
          id INTEGER PRIMARY KEY,
          email TEXT NOT NULL UNIQUE COLLATE NOCASE,
          password_hash TEXT NOT NULL,
@@ -89,39 +88,15 @@ const char* const MIGRATIONS[] = {
          device_id TEXT NOT NULL,
          entry_id INTEGER NOT NULL,
          seq INTEGER PRIMARY KEY AUTOINCREMENT,
-         UNIQUE(device_id, entry_id));)",
-    // 2: normalised e-mail keys; device state per (account, device) with removals kept;
-    // limit counters. The old device table had no account column and cannot be attributed.
-    R"(ALTER TABLE users ADD COLUMN email_key TEXT;
-       DROP TABLE device_favorites;
-       CREATE TABLE device_favorites (
-         user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
-         device_id TEXT NOT NULL,
-         entry_id INTEGER NOT NULL,
-         present INTEGER NOT NULL,
-         changed_at INTEGER NOT NULL,
-         PRIMARY KEY (user_id, device_id, entry_id));
-       CREATE TABLE favorite_removals (
-         user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
-         entry_id INTEGER NOT NULL,
-         removed_at INTEGER NOT NULL,
-         PRIMARY KEY (user_id, entry_id));
-       CREATE TABLE sign_in_attempts (
-         id INTEGER PRIMARY KEY,
-         account_key TEXT NOT NULL,
-         address TEXT NOT NULL,
-         at INTEGER NOT NULL);
-       CREATE INDEX sign_in_attempts_account ON sign_in_attempts (account_key, at);
-       CREATE INDEX sign_in_attempts_address ON sign_in_attempts (address, at);
-       CREATE TABLE sign_in_known (
-         account_key TEXT NOT NULL,
-         address TEXT NOT NULL,
-         at INTEGER NOT NULL,
-         PRIMARY KEY (account_key, address));
-       CREATE TABLE sign_ups (address TEXT NOT NULL, at INTEGER NOT NULL);
-       CREATE INDEX sign_ups_address ON sign_ups (address, at);
-       CREATE INDEX sessions_expiry ON sessions (expires_at);)",
-};
+         UNIQUE(device_id, entry_id));)";
+    case 2:  // e-mail keys, device state per account, limit counters. The old device table
+             // had no account column and cannot be attributed.
+      return "ALTER TABLE users ADD COLUMN email_key TEXT;\nDROP TABLE device_favorites;\n" +
+             syncAndLimitTables({"INTEGER", "INTEGER PRIMARY KEY", "INTEGER"});
+    default:
+      throw std::logic_error("no such schema step");
+  }
+}
 
 // The database file and its -wal and -shm companions hold password hashes and session
 // digests: owner only. SQLite gives the companions the main file's mode.
@@ -232,10 +207,7 @@ class SqliteStore final : public AccountStore {
   // One statement: no rows without a session; with one, a row without an entry first.
   std::optional<std::vector<EntryId>> sessionFavorites(const std::string& tokenDigest, Millis now) override {
     ReadLease r(*this);
-    Statement query(r->db, r->cache, R"(SELECT f.entry_id FROM sessions s
-                                        LEFT JOIN favorites f ON f.user_id = s.user_id
-                                        WHERE s.token_digest = ? AND s.expires_at > ?
-                                        ORDER BY f.seq IS NOT NULL, f.seq DESC)");
+    Statement query(r->db, r->cache, SESSION_FAVORITES_SQL);
     query.bind(1, tokenDigest).bind(2, now);
     if (!query.step()) return std::nullopt;
     std::vector<EntryId> out;
@@ -280,17 +252,7 @@ class SqliteStore final : public AccountStore {
   int mergeDeviceFavorites(UserId user, const std::string& deviceId, Millis now) override {
     int added = 0;
     transaction([&] {
-      Statement(db_, cache_, R"(INSERT OR IGNORE INTO favorites (user_id, entry_id, added_at)
-                        SELECT d.user_id, d.entry_id, ? FROM device_favorites d
-                        WHERE d.user_id = ? AND d.device_id = ? AND d.present = 1
-                          AND NOT EXISTS (SELECT 1 FROM favorite_removals r
-                                          WHERE r.user_id = d.user_id AND r.entry_id = d.entry_id
-                                            AND r.removed_at >= d.changed_at)
-                        ORDER BY d.changed_at)")
-          .bind(1, now)
-          .bind(2, user)
-          .bind(3, deviceId)
-          .step();
+      Statement(db_, cache_, MERGE_DEVICE_FAVORITES_SQL).bind(1, now).bind(2, user).bind(3, deviceId).step();
       added = sqlite3_changes(db_);
     });
     return added;
@@ -481,7 +443,7 @@ class SqliteStore final : public AccountStore {
 
   static std::vector<EntryId> favoritesOf(sqlite3* db, StatementCache& cache, UserId user) {
     std::vector<EntryId> out;
-    Statement query(db, cache, "SELECT entry_id FROM favorites WHERE user_id = ? ORDER BY seq DESC");
+    Statement query(db, cache, FAVORITES_SQL);
     query.bind(1, user);
     while (query.step()) out.push_back(query.integer(0));
     return out;
@@ -497,33 +459,20 @@ class SqliteStore final : public AccountStore {
       }
       if (from > SCHEMA_VERSION) throw std::runtime_error("the database was made by a newer version of this service");
       for (int version = from + 1; version <= SCHEMA_VERSION; ++version) {
-        exec(MIGRATIONS[version - 1]);
+        exec(migration(version).c_str());
         if (version == 2) fillEmailKeys();
         exec(("PRAGMA user_version = " + std::to_string(version)).c_str());
       }
     });
   }
 
-  // Accounts made before e-mail keys existed get theirs; where two old accounts now share a
-  // key, the older keeps the address and the later ones get a key no address can produce.
   void fillEmailKeys() {
     std::vector<std::pair<UserId, std::string>> users;
     {
       Statement q(db_, cache_, "SELECT id, email FROM users ORDER BY id");
       while (q.step()) users.emplace_back(q.integer(0), q.text(1));
     }
-    std::vector<std::pair<std::string, UserId>> seen;
-    for (const auto& [id, email] : users) {
-      std::string key = emailKey(email).value_or(email);
-      for (const auto& s : seen) {
-        if (s.first == key) {
-          std::fprintf(stderr, "veltori-account: account %lld shares its e-mail key with account %lld; the older keeps it\n",
-                       static_cast<long long>(id), static_cast<long long>(s.second));
-          key = "\x01" + std::to_string(id) + "\x01" + key;
-          break;
-        }
-      }
-      seen.emplace_back(key, id);
+    for (const auto& [id, key] : assignEmailKeys(users)) {
       Statement(db_, cache_, "UPDATE users SET email_key = ? WHERE id = ?").bind(1, key).bind(2, id).step();
     }
     exec("CREATE UNIQUE INDEX users_email_key ON users (email_key)");
