@@ -55,11 +55,13 @@ class Connection {
     remote.sin_family = AF_INET;
     remote.sin_port = htons(static_cast<uint16_t>(port_));
     ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+    // Every step gives up after 10 s (the send timeout also bounds connect()).
+    timeval timeout{10, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     if (::connect(fd_, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) return false;
     const int on = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    timeval timeout{10, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     return true;
   }
   bool sendRaw(const std::string& data) {

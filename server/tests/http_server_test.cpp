@@ -44,10 +44,11 @@ class RawClient {
     remote.sin_family = AF_INET;
     remote.sin_port = htons(static_cast<uint16_t>(port));
     ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0;
+    // Set first: the send timeout also bounds connect().
     timeval timeout{10, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0;
   }
   ~RawClient() { ::close(fd_); }
   bool connected() const { return connected_; }
@@ -91,7 +92,7 @@ TEST_F(HttpLayerTest, CompressedBodiesAreRefused) {
   const std::string bomb = brotli(padded);
   ASSERT_LT(bomb.size(), MAX_BODY_BYTES);
   httplib::Client client("127.0.0.1", api.port());
-  const auto result = client.Post("/api/auth/register", {{"Content-Encoding", "br"}, {"Origin", ORIGIN}}, bomb,
+  const auto result = withTimeouts(client).Post("/api/auth/register", {{"Content-Encoding", "br"}, {"Origin", ORIGIN}}, bomb,
                                   "application/json");
   ASSERT_TRUE(result);
   EXPECT_EQ(result->status, 415);
@@ -158,9 +159,7 @@ TEST_F(HttpLayerTest, LongRequestsDoNotHoldUpTheirEventLoop) {
   ASSERT_GT(port, 0) << error;
   const auto get = [port](const std::string& method) {
     httplib::Client client("127.0.0.1", port);
-    client.set_connection_timeout(10, 0);
-    client.set_read_timeout(10, 0);
-    client.set_write_timeout(10, 0);
+    withTimeouts(client);
     const auto result = method == "GET" ? client.Get("/") : client.Post("/", "{}", "application/json");
     return result ? result->body : httplib::to_string(result.error());
   };
@@ -188,7 +187,7 @@ TEST_F(HttpLayerTest, HttpsAddsStrictTransportSecurityAndSecureCookies) {
   RunningService api(db(), options, http);
 
   httplib::SSLClient client("127.0.0.1", api.port());
-  client.enable_server_certificate_verification(false);
+  withTimeouts(client).enable_server_certificate_verification(false);
   const auto result = client.Post("/api/auth/register", {{"Origin", ORIGIN}},
                                   credentials("ann@example.org", "password1"), "application/json");
   ASSERT_TRUE(result) << httplib::to_string(result.error());

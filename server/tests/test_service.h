@@ -44,6 +44,15 @@ inline HttpServerOptions testHttpOptions() {
   return o;
 }
 
+// Every request in these tests gives up after 10 s at each step rather than hang the run.
+template <typename Client>
+Client& withTimeouts(Client& client) {
+  client.set_connection_timeout(10, 0);
+  client.set_read_timeout(10, 0);
+  client.set_write_timeout(10, 0);
+  return client;
+}
+
 class RunningService {
  public:
   RunningService(const std::string& db, ServiceOptions options = testOptions(),
@@ -65,7 +74,7 @@ class RunningService {
              const std::string& cookie = "", const std::string& origin = ORIGIN,
              const std::string& contentType = "application/json", const std::string& from = "") const {
     httplib::Client client("127.0.0.1", port_);
-    client.set_read_timeout(10, 0);
+    withTimeouts(client);
     if (!from.empty()) client.set_interface(from.c_str());
     httplib::Headers headers;
     if (!cookie.empty()) headers.emplace("Cookie", cookie);

@@ -37,6 +37,9 @@ let dir = '';
 let cookies = new Map<string, string>();
 let requests: Array<{ url: string; method: string; contentType: string | null }> = [];
 const realFetch = globalThis.fetch;
+// Every request here gives up after 10 s rather than hang the run.
+const timedFetch = (input: RequestInfo | URL, init: RequestInit = {}) =>
+  realFetch(input, { ...init, signal: AbortSignal.timeout(10000) });
 
 // The web view keeps the service's cookies; here a small jar stands in for it.
 async function browserFetch(input: RequestInfo | URL, init: RequestInit = {}): Promise<Response> {
@@ -44,7 +47,7 @@ async function browserFetch(input: RequestInfo | URL, init: RequestInit = {}): P
   const headers = new Headers(init.headers);
   requests.push({ url, method: init.method ?? 'GET', contentType: headers.get('Content-Type') });
   if (cookies.size) headers.set('Cookie', [...cookies].map(([k, v]) => `${k}=${v}`).join('; '));
-  const response = await realFetch(base + url, { ...init, headers });
+  const response = await timedFetch(base + url, { ...init, headers });
   for (const line of response.headers.getSetCookie()) {
     const [pair, ...attributes] = line.split(';');
     const [name, value] = pair.split('=');
@@ -160,7 +163,7 @@ describe.skipIf(!haveServer)(haveServer ? 'account client with the real service'
 
     localStorage.setItem(EMAIL_KEY, 'kept@example.org');
     resetAccountClient('http://127.0.0.1:9'); // nothing listens there
-    vi.stubGlobal('fetch', realFetch);
+    vi.stubGlobal('fetch', timedFetch);
     expect(await restoreSession()).toBe('kept@example.org');
     expect(storedEmail()).toBe('kept@example.org');
   });
@@ -168,7 +171,7 @@ describe.skipIf(!haveServer)(haveServer ? 'account client with the real service'
   it('signing out without a connection still signs out here, then reports the failure', async () => {
     await apiRegister('zhao@example.org', 'password1');
     resetAccountClient('http://127.0.0.1:9');
-    vi.stubGlobal('fetch', realFetch);
+    vi.stubGlobal('fetch', timedFetch);
     await expect(apiLogout()).rejects.toThrow();
     expect(isLoggedIn()).toBe(false);
     expect(storedEmail()).toBeNull();
