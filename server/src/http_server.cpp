@@ -103,36 +103,18 @@ struct HttpServer::Impl {
   HttpHandler handler;
   MHD_Daemon* daemon = nullptr;
 
+  // Called by the library when the headers are in, for each piece of the body, then once
+  // more at the end (and again after a worker answered a set-aside request).
   static MHD_Result onRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
                               const char*, const char* upload, size_t* uploadSize, void** state) {
     auto* self = static_cast<Impl*>(cls);
     auto* exchange = static_cast<Exchange*>(*state);
     if (!exchange) {
-      exchange = new Exchange;
-      *state = exchange;
-      HttpRequest& req = exchange->request;
-      req.method = method;
-      req.path = url;
-      MHD_get_connection_values(connection, MHD_HEADER_KIND, collect, &req.headers);
-      MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, collect, &req.query);
-      req.remoteAddress = addressOf(connection);
-      // Refuse what cannot be served before reading a byte of the body.
-      if (const auto length = req.header("Content-Length")) {
-        char* end = nullptr;
-        const unsigned long long n = std::strtoull(length->c_str(), &end, 10);
-        if (n > self->options.maxBodyBytes) return refuse(connection, 413);
-      }
-      if (const auto encoding = req.header("Content-Encoding"); encoding && !sameName(*encoding, "identity")) {
-        return refuse(connection, 415);
-      }
-      return MHD_YES;
+      *state = exchange = new Exchange;
+      return self->begin(connection, *exchange, url, method);
     }
     if (*uploadSize != 0) {
-      if (exchange->request.body.size() + *uploadSize > self->options.maxBodyBytes) {
-        exchange->refusal = 413;
-      } else if (exchange->refusal == 0) {
-        exchange->request.body.append(upload, *uploadSize);
-      }
+      self->takeBody(*exchange, upload, *uploadSize);
       *uploadSize = 0;
       return MHD_YES;
     }
@@ -143,6 +125,34 @@ struct HttpServer::Impl {
     }
     self->answer(*exchange);
     return send(connection, exchange->response);
+  }
+
+  // Reads the request line and headers; refuses what cannot be served before reading a byte
+  // of the body.
+  MHD_Result begin(MHD_Connection* connection, Exchange& exchange, const char* url, const char* method) const {
+    HttpRequest& req = exchange.request;
+    req.method = method;
+    req.path = url;
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, collect, &req.headers);
+    MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, collect, &req.query);
+    req.remoteAddress = addressOf(connection);
+    if (const auto length = req.header("Content-Length")) {
+      if (std::strtoull(length->c_str(), nullptr, 10) > options.maxBodyBytes) return refuse(connection, 413);
+    }
+    if (const auto encoding = req.header("Content-Encoding"); encoding && !sameName(*encoding, "identity")) {
+      return refuse(connection, 415);
+    }
+    return MHD_YES;
+  }
+
+  // Keeps a piece of the body, or past the limit only notes the refusal (the rest is read
+  // and dropped, so the answer can still be sent).
+  void takeBody(Exchange& exchange, const char* data, std::size_t size) const {
+    if (exchange.request.body.size() + size > options.maxBodyBytes) {
+      exchange.refusal = 413;
+    } else if (exchange.refusal == 0) {
+      exchange.request.body.append(data, size);
+    }
   }
 
   void answer(Exchange& exchange) {
@@ -216,7 +226,11 @@ HttpServer::HttpServer(HttpServerOptions options, HttpHandler handler) : impl_(s
 
 HttpServer::~HttpServer() { stop(); }
 
-int HttpServer::start(const std::string& host, int port, std::string& error) {
+namespace {
+
+// A non-blocking listening socket on host:port; sets `port` to the one bound (for port 0).
+// -1 with `error` set when it cannot be had.
+int listenOn(const std::string& host, int& port, std::string& error) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -239,8 +253,17 @@ int HttpServer::start(const std::string& host, int port, std::string& error) {
   sockaddr_storage local{};
   socklen_t length = sizeof local;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
-  const int actualPort = ntohs(local.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&local)->sin6_port
-                                                          : reinterpret_cast<sockaddr_in*>(&local)->sin_port);
+  port = ntohs(local.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&local)->sin6_port
+                                           : reinterpret_cast<sockaddr_in*>(&local)->sin_port);
+  return fd;
+}
+
+}  // namespace
+
+int HttpServer::start(const std::string& host, int port, std::string& error) {
+  int actualPort = port;
+  const int fd = listenOn(host, actualPort, error);
+  if (fd < 0) return -1;
 
   const auto& o = impl_->options;
   unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;

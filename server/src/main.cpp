@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -34,15 +35,20 @@ bool readFile(const std::string& path, std::string& out) {
   return true;
 }
 
-}  // namespace
+// What the command line asks for.
+struct Settings {
+  std::string db, host, listen;
+  int port = 0;
+  veltori::account::ServiceOptions service;
+  veltori::account::HttpServerOptions http;
+};
 
-int main(int argc, char** argv) {
+// Fills `settings` from the arguments; an exit status when the process should end here.
+std::optional<int> parseArguments(int argc, char** argv, Settings& settings) {
   using namespace veltori::account;
-  std::string db, listen, cert, key;
-  ServiceOptions options;
-  HttpServerOptions http;
-  http.maxBodyBytes = MAX_BODY_BYTES;
-  http.waitsLong = AccountService::waitsLong;
+  std::string cert, key;
+  auto& options = settings.service;
+  auto& http = settings.http;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -53,8 +59,8 @@ int main(int argc, char** argv) {
       return usage(("unknown option " + arg).c_str());
     }
     if (!(v = value())) return usage(("missing value after " + arg).c_str());
-    if (arg == "--db") db = v;
-    if (arg == "--listen") listen = v;
+    if (arg == "--db") settings.db = v;
+    if (arg == "--listen") settings.listen = v;
     if (arg == "--allow-origin") options.allowedOrigins.insert(v);
     if (arg == "--cert") cert = v;
     if (arg == "--key") key = v;
@@ -71,31 +77,71 @@ int main(int argc, char** argv) {
       else return usage("--hash-cost takes interactive, moderate or min");
     }
   }
-  if (db.empty() || listen.empty()) return usage("--db and --listen are required");
+  if (settings.db.empty() || settings.listen.empty()) return usage("--db and --listen are required");
   if (options.allowedOrigins.empty()) return usage("at least one --allow-origin is required");
   if (cert.empty() != key.empty()) return usage("--cert and --key go together");
-  const auto colon = listen.rfind(':');
+  const auto colon = settings.listen.rfind(':');
   if (colon == std::string::npos) return usage("--listen takes ADDR:PORT");
-  std::string host = listen.substr(0, colon);
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  int port = 0;
+  settings.host = settings.listen.substr(0, colon);
+  if (settings.host.size() > 2 && settings.host.front() == '[' && settings.host.back() == ']') {
+    settings.host = settings.host.substr(1, settings.host.size() - 2);
+  }
   try {
-    port = std::stoi(listen.substr(colon + 1));
+    settings.port = std::stoi(settings.listen.substr(colon + 1));
   } catch (...) {
     return usage("--listen takes ADDR:PORT");
   }
-  if (port < 0 || port > 65535) return usage("the port must be 0 to 65535");
+  if (settings.port < 0 || settings.port > 65535) return usage("the port must be 0 to 65535");
   if (!cert.empty() && (!readFile(cert, http.certPem) || !readFile(key, http.keyPem))) {
     std::fputs("veltori-account: cannot read the certificate or key\n", stderr);
     return 1;
   }
+  options.secureCookies = !cert.empty();
+  return std::nullopt;
+}
+
+// Serves until SIGINT or SIGTERM, purging expired sessions every hour.
+int serve(Settings& settings, const sigset_t& stopSignals) {
+  using namespace veltori::account;
+  const auto store = openStore(settings.db);
+  AccountService service(*store, settings.service);
+  service.purgeExpired();
+  HttpServer server(settings.http, [&service](const HttpRequest& req, HttpResponse& res) { service.handle(req, res); });
+  std::string error;
+  const int bound = server.start(settings.host, settings.port, error);
+  if (bound < 0) {
+    std::fprintf(stderr, "veltori-account: %s (%s)\n", error.c_str(), settings.listen.c_str());
+    return 1;
+  }
+  std::printf("veltori-account listening on %s://%s:%d\n", settings.service.secureCookies ? "https" : "http",
+              settings.listen.substr(0, settings.listen.rfind(':')).c_str(), bound);
+  std::fflush(stdout);
+  const timespec hour{3600, 0};
+  while (sigtimedwait(&stopSignals, nullptr, &hour) < 0) {
+    try {
+      service.purgeExpired();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "veltori-account: purge failed: %s\n", e.what());
+    }
+  }
+  server.stop();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace veltori::account;
+  Settings settings;
+  settings.http.maxBodyBytes = MAX_BODY_BYTES;
+  settings.http.waitsLong = AccountService::waitsLong;
+  if (const auto exitStatus = parseArguments(argc, argv, settings)) return *exitStatus;
   if (!initCrypto()) {
     std::fputs("veltori-account: cannot initialise the crypto library\n", stderr);
     return 1;
   }
-  options.secureCookies = !cert.empty();
 
-  // Signals are taken synchronously below; block them before any thread starts.
+  // Signals are taken synchronously in serve(); block them before any thread starts.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
@@ -104,29 +150,7 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   try {
-    const auto store = openStore(db);
-    AccountService service(*store, options);
-    service.purgeExpired();
-    HttpServer server(http, [&service](const HttpRequest& req, HttpResponse& res) { service.handle(req, res); });
-    std::string error;
-    const int bound = server.start(host, port, error);
-    if (bound < 0) {
-      std::fprintf(stderr, "veltori-account: %s (%s)\n", error.c_str(), listen.c_str());
-      return 1;
-    }
-    std::printf("veltori-account listening on %s://%s:%d\n", options.secureCookies ? "https" : "http",
-                listen.substr(0, colon).c_str(), bound);
-    std::fflush(stdout);
-    const timespec hour{3600, 0};
-    while (sigtimedwait(&stopSignals, nullptr, &hour) < 0) {
-      try {
-        service.purgeExpired();
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "veltori-account: purge failed: %s\n", e.what());
-      }
-    }
-    server.stop();
-    return 0;
+    return serve(settings, stopSignals);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "veltori-account: %s\n", error.what());
     return 1;
