@@ -344,31 +344,44 @@ class SqliteStore final : public AccountStore {
   // Writes are committed in groups: each caller's change runs in its own savepoint, and one
   // commit (one fsync) covers every change queued while the previous commit was on disk.
   // A caller returns only once its change is durable.
+  // Each waiting writer is woken once: when its change is committed, or when the writer
+  // before it hands it the lead. The flags are read and written under queueMutex_.
   struct PendingWrite {
     std::function<void()> body;
     std::exception_ptr error;
     bool done = false;
+    bool lead = false;
+    std::condition_variable wake;
   };
 
   template <typename Body>
   void transaction(Body&& body) {
-    PendingWrite mine{[&] { body(); }, nullptr, false};
+    PendingWrite mine{[&] { body(); }};
     std::unique_lock queue(queueMutex_);
     queue_.push_back(&mine);
-    while (!mine.done) {
-      if (leading_) {
-        committed_.wait(queue);
-        continue;
-      }
+    if (leading_) {
+      mine.wake.wait(queue, [&] { return mine.done || mine.lead; });
+    } else {
       leading_ = true;
-      std::vector<PendingWrite*> batch(queue_.begin(), queue_.end());
-      queue_.clear();
+    }
+    if (!mine.done) {
+      // Leading: commit everything queued so far (this change among it) as one group.
+      std::vector<PendingWrite*> batch;
+      batch.swap(queue_);
       queue.unlock();
       commitGroup(batch);
       queue.lock();
-      for (PendingWrite* w : batch) w->done = true;
-      leading_ = false;
-      committed_.notify_all();
+      // Notified under the lock, so no waiter can return and go away before its notification.
+      for (PendingWrite* w : batch) {
+        w->done = true;
+        if (w != &mine) w->wake.notify_one();
+      }
+      if (queue_.empty()) {
+        leading_ = false;
+      } else {
+        queue_.front()->lead = true;
+        queue_.front()->wake.notify_one();
+      }
     }
     if (mine.error) std::rethrow_exception(mine.error);
   }
@@ -486,7 +499,6 @@ class SqliteStore final : public AccountStore {
   std::vector<Reader*> readers_;  // all, owned
   std::vector<Reader*> idleReaders_;
   std::mutex queueMutex_;
-  std::condition_variable committed_;
   std::vector<PendingWrite*> queue_;
   bool leading_ = false;
 };
