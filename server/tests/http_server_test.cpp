@@ -12,6 +12,7 @@
 #include <future>
 #include <thread>
 
+#include "../bench/loopback.h"
 #include "test_service.h"
 
 namespace veltori::account::testing {
@@ -34,24 +35,11 @@ class HttpLayerTest : public ::testing::Test {
 // A plain TCP connection from a chosen loopback address, for clients no library would be.
 class RawClient {
  public:
-  RawClient(int port, const char* from) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from, &local.sin_addr);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
-    sockaddr_in remote{};
-    remote.sin_family = AF_INET;
-    remote.sin_port = htons(static_cast<uint16_t>(port));
-    ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
-    // Set first: the send timeout also bounds connect().
-    timeval timeout{10, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0;
+  RawClient(int port, const char* from) : fd_(connectFrom(from, port)) {}
+  ~RawClient() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  ~RawClient() { ::close(fd_); }
-  bool connected() const { return connected_; }
+  bool connected() const { return fd_ >= 0; }
   bool write(const std::string& data) {
     std::size_t done = 0;
     while (done < data.size()) {
@@ -72,7 +60,6 @@ class RawClient {
 
  private:
   int fd_ = -1;
-  bool connected_ = false;
 };
 
 std::string brotli(const std::string& text) {
