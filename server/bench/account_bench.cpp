@@ -1,11 +1,14 @@
 // Load generator for the account service (loopback only): many keep-alive clients listing
-// and toggling favorites, then a check that every acknowledged toggle is in the final lists.
+// and toggling favorites, driven by a few event loops, then a check that every acknowledged
+// toggle is in the final lists.
 // With --slow N it instead holds N slow connections open from one address and times plain
 // requests from another.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <fcntl.h>
+#include <sys/epoll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -35,6 +39,7 @@ struct Options {
   int accounts = 20;
   int sources = 8;  // loopback addresses the clients spread over: 127.0.0.2 ...
   int slow = 0;
+  int loops = 2;  // event loops driving the clients
   std::string origin = "veltori://localhost";
 };
 
@@ -187,6 +192,122 @@ int slowClients(const Options& o) {
   return 0;
 }
 
+// One closed-loop client: lists or toggles favorites at random, one request at a time.
+struct LoadClient {
+  int index;
+  std::string cookie, origin;
+  std::set<long>* expected;
+  std::vector<double>* listLatencies;
+  std::vector<double>* toggleLatencies;
+  unsigned seed;
+  bool toggle = false;
+  long entry = 0;
+  Clock::time_point sent;
+  int fd = -1;
+  std::string buffer;
+
+  std::string nextRequest() {
+    seed = seed * 1103515245u + 12345u;
+    toggle = (seed >> 16) % 2 == 0;
+    entry = 1000000L + index * 100L + static_cast<long>((seed >> 8) % 20);
+    const std::string device = "bench-" + std::to_string(index);
+    const std::string body = toggle ? R"({"deviceId":")" + device + R"(","entryId":)" + std::to_string(entry) + "}" : "";
+    sent = Clock::now();
+    return (toggle ? "POST /api/favorites" : "GET /api/favorites?deviceId=" + device) +
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: " + origin + "\r\nContent-Type: application/json\r\nCookie: " +
+           cookie + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  }
+
+  // Takes the answer once it is all in `buffer`; false while more is to come.
+  bool finish(std::atomic<long>& errors) {
+    const std::size_t headerEnd = buffer.find("\r\n\r\n");
+    if (headerEnd == std::string::npos) return false;
+    const std::size_t at = buffer.find("\r\nContent-Length:");
+    const std::size_t length = at < headerEnd ? std::strtoul(buffer.c_str() + at + 17, nullptr, 10) : 0;
+    if (buffer.size() < headerEnd + 4 + length) return false;
+    (toggle ? toggleLatencies : listLatencies)
+        ->push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+    const std::string body = buffer.substr(headerEnd + 4, length);
+    const bool ok = buffer.starts_with("HTTP/1.1 200") && body.find("\"authed\":true") != std::string::npos;
+    buffer.erase(0, headerEnd + 4 + length);
+    if (!ok) {
+      ++errors;
+    } else if (toggle) {
+      // Acknowledged: the answer's list says whether it is now in or out.
+      if (parseFavorites(body).count(entry)) expected->insert(entry);
+      else expected->erase(entry);
+    }
+    return true;
+  }
+};
+
+bool sendAll(int fd, const std::string& data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+    if (n > 0) done += static_cast<std::size_t>(n);
+    else if (n < 0 && errno == EAGAIN) std::this_thread::yield();
+    else return false;
+  }
+  return true;
+}
+
+// Runs the clients on one epoll loop until `more` says stop and every answer is in.
+void drive(std::vector<LoadClient*>& clients, const Options& o, const std::function<bool()>& more,
+           std::atomic<long>& errors) {
+  const int poller = ::epoll_create1(EPOLL_CLOEXEC);
+  std::size_t active = 0;
+  // (Re)connects the client and sends its next request; false when it is finished.
+  const auto issue = [&](LoadClient* c) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (c->fd < 0) {
+        c->fd = veltori::account::connectFrom(source(c->index, o.sources).c_str(), o.port);
+        if (c->fd < 0) break;
+        ::fcntl(c->fd, F_SETFL, ::fcntl(c->fd, F_GETFL) | O_NONBLOCK);
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.ptr = c;
+        ::epoll_ctl(poller, EPOLL_CTL_ADD, c->fd, &event);
+      }
+      c->buffer.clear();
+      if (sendAll(c->fd, c->nextRequest())) return true;
+      ::close(c->fd);
+      c->fd = -1;
+    }
+    ++errors;
+    return false;
+  };
+  for (LoadClient* c : clients) {
+    if (more() && issue(c)) ++active;
+  }
+  std::vector<epoll_event> events(64);
+  char chunk[16384];
+  while (active > 0) {
+    const int n = ::epoll_wait(poller, events.data(), static_cast<int>(events.size()), 1000);
+    for (int k = 0; k < n; ++k) {
+      auto* c = static_cast<LoadClient*>(events[static_cast<std::size_t>(k)].data.ptr);
+      const ssize_t got = ::recv(c->fd, chunk, sizeof chunk, 0);
+      if (got < 0 && errno == EAGAIN) continue;
+      bool next = false;
+      if (got <= 0) {  // closed or failed mid-answer
+        ++errors;
+        ::close(c->fd);
+        c->fd = -1;
+        next = true;
+      } else {
+        c->buffer.append(chunk, static_cast<std::size_t>(got));
+        next = c->finish(errors);
+      }
+      if (next && !(more() && issue(c))) {
+        --active;
+        if (c->fd >= 0) ::close(c->fd);
+        c->fd = -1;
+      }
+    }
+  }
+  ::close(poller);
+}
+
 int load(const Options& o) {
   // Accounts, each from its own address (sign-ups are throttled per address).
   std::vector<std::string> cookies(static_cast<std::size_t>(o.accounts));
@@ -210,40 +331,25 @@ int load(const Options& o) {
   std::vector<std::vector<double>> toggleLatencies(static_cast<std::size_t>(o.clients));
   // Each client owns its own entry ids within its account, so the final list is predictable.
   std::vector<std::set<long>> expected(static_cast<std::size_t>(o.clients));
+  std::vector<LoadClient> clients;
+  for (int i = 0; i < o.clients; ++i) {
+    const auto n = static_cast<std::size_t>(i);
+    clients.push_back({i, cookies[static_cast<std::size_t>(i % o.accounts)], o.origin, &expected[n], &latencies[n],
+                       &toggleLatencies[n], static_cast<unsigned>(i) * 2654435761u});
+  }
   const auto deadline = Clock::now() + std::chrono::seconds(o.seconds);
   const auto start = Clock::now();
+  // A few event loops drive all the clients, so the load generator costs little CPU next to
+  // the service on the same cores (one thread per client cost about a third of a core).
   std::vector<std::thread> threads;
-  for (int i = 0; i < o.clients; ++i) {
-    threads.emplace_back([&, i] {
-      Connection c(o.port, source(i, o.sources));
-      const std::string& cookie = cookies[static_cast<std::size_t>(i % o.accounts)];
-      const std::string device = "bench-" + std::to_string(i);
-      auto& mine = expected[static_cast<std::size_t>(i)];
-      auto& listLat = latencies[static_cast<std::size_t>(i)];
-      auto& toggleLat = toggleLatencies[static_cast<std::size_t>(i)];
-      unsigned seed = static_cast<unsigned>(i) * 2654435761u;
-      std::string body;
-      while (Clock::now() < deadline && issued.fetch_add(1) < o.maxRequests) {
-        seed = seed * 1103515245u + 12345u;
-        const bool toggle = (seed >> 16) % 2 == 0;
-        const long entry = 1000000L + i * 100L + static_cast<long>((seed >> 8) % 20);
-        const auto t0 = Clock::now();
-        const int status =
-            toggle ? c.request("POST", "/api/favorites",
-                               R"({"deviceId":")" + device + R"(","entryId":)" + std::to_string(entry) + "}", cookie,
-                               o.origin, body)
-                   : c.request("GET", "/api/favorites?deviceId=" + device, "", cookie, o.origin, body);
-        (toggle ? toggleLat : listLat).push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-        if (status != 200 || body.find("\"authed\":true") == std::string::npos) {
-          ++errors;
-          continue;
-        }
-        if (toggle) {
-          // Acknowledged: the answer's list says whether it is now in or out.
-          if (parseFavorites(body).count(entry)) mine.insert(entry);
-          else mine.erase(entry);
-        }
+  for (int t = 0; t < o.loops; ++t) {
+    threads.emplace_back([&, t] {
+      std::vector<LoadClient*> mine;
+      for (std::size_t i = static_cast<std::size_t>(t); i < clients.size(); i += static_cast<std::size_t>(o.loops)) {
+        mine.push_back(&clients[i]);
       }
+      const auto more = [&] { return Clock::now() < deadline && issued.fetch_add(1) < o.maxRequests; };
+      drive(mine, o, more, errors);
     });
   }
   for (auto& t : threads) t.join();
@@ -291,6 +397,7 @@ int main(int argc, char** argv) {
     else if (a == "--max-requests") o.maxRequests = std::clamp(std::atol(v), 1L, 5000000L);
     else if (a == "--accounts") o.accounts = std::clamp(std::atoi(v), 1, 250);
     else if (a == "--sources") o.sources = std::clamp(std::atoi(v), 1, 200);
+    else if (a == "--loops") o.loops = std::clamp(std::atoi(v), 1, 64);
     else if (a == "--slow") o.slow = std::clamp(std::atoi(v), 0, 5000);
     else if (a == "--origin") o.origin = v;
     else {
@@ -300,7 +407,7 @@ int main(int argc, char** argv) {
   }
   if (o.port <= 0) {
     std::fputs("usage: account-bench --port N [--clients 200] [--seconds 10] [--max-requests N] [--accounts 20]\n"
-               "                     [--sources 8] [--slow N] [--origin ORIGIN]   (talks to 127.0.0.1 only)\n", stderr);
+               "                     [--sources 8] [--loops 2] [--slow N] [--origin ORIGIN]   (talks to 127.0.0.1 only)\n", stderr);
     return 2;
   }
   return o.slow > 0 ? slowClients(o) : load(o);
