@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -308,8 +309,9 @@ void drive(std::vector<LoadClient*>& clients, const Options& o, const std::funct
   ::close(poller);
 }
 
-int load(const Options& o) {
-  // Accounts, each from its own address (sign-ups are throttled per address).
+// Signs up the accounts, each from its own address (sign-ups are throttled per address);
+// their session cookies, or none when the service refused one.
+std::optional<std::vector<std::string>> signUpAccounts(const Options& o) {
   std::vector<std::string> cookies(static_cast<std::size_t>(o.accounts));
   const long stamp = static_cast<long>(std::chrono::system_clock::now().time_since_epoch().count() % 1000000000);
   for (int a = 0; a < o.accounts; ++a) {
@@ -322,9 +324,39 @@ int load(const Options& o) {
                                  "", o.origin, body, &cookies[static_cast<std::size_t>(a)]);
     if (status != 200) {
       std::fprintf(stderr, "account-bench: sign-up answered %d: %s\n", status, body.c_str());
-      return 1;
+      return std::nullopt;
     }
   }
+  return cookies;
+}
+
+// Acknowledged states missing from (or lingering in) the accounts' final lists; none when a
+// list cannot be had.
+std::optional<long> lostUpdates(const Options& o, const std::vector<std::string>& cookies,
+                                const std::vector<std::set<long>>& expected) {
+  long lost = 0;
+  for (int a = 0; a < o.accounts; ++a) {
+    Connection c(o.port, "127.0.0.2");
+    std::string body;
+    if (c.request("GET", "/api/favorites?deviceId=check", "", cookies[static_cast<std::size_t>(a)], o.origin, body) != 200) {
+      std::fprintf(stderr, "account-bench: final list unavailable\n");
+      return std::nullopt;
+    }
+    const auto final = parseFavorites(body);
+    std::set<long> want;
+    for (int i = a; i < o.clients; i += o.accounts) {
+      want.insert(expected[static_cast<std::size_t>(i)].begin(), expected[static_cast<std::size_t>(i)].end());
+    }
+    for (long e : want) lost += final.count(e) ? 0 : 1;
+    for (long e : final) lost += want.count(e) ? 0 : 1;
+  }
+  return lost;
+}
+
+int load(const Options& o) {
+  const auto signedUp = signUpAccounts(o);
+  if (!signedUp) return 1;
+  const std::vector<std::string>& cookies = *signedUp;
   std::atomic<long> issued{0}, errors{0};
   // Per client: list and toggle latencies apart, since toggles wait for a commit.
   std::vector<std::vector<double>> latencies(static_cast<std::size_t>(o.clients));
@@ -359,21 +391,9 @@ int load(const Options& o) {
   for (auto& l : toggleLatencies) toggles.insert(toggles.end(), l.begin(), l.end());
   all = lists;
   all.insert(all.end(), toggles.begin(), toggles.end());
-  // Lost updates: acknowledged states missing from (or lingering in) the final lists.
-  long lost = 0;
-  for (int a = 0; a < o.accounts; ++a) {
-    Connection c(o.port, "127.0.0.2");
-    std::string body;
-    if (c.request("GET", "/api/favorites?deviceId=check", "", cookies[static_cast<std::size_t>(a)], o.origin, body) != 200) {
-      std::fprintf(stderr, "account-bench: final list unavailable\n");
-      return 1;
-    }
-    const auto final = parseFavorites(body);
-    std::set<long> want;
-    for (int i = a; i < o.clients; i += o.accounts) want.insert(expected[static_cast<std::size_t>(i)].begin(), expected[static_cast<std::size_t>(i)].end());
-    for (long e : want) lost += final.count(e) ? 0 : 1;
-    for (long e : final) lost += want.count(e) ? 0 : 1;
-  }
+  const auto lostOrNone = lostUpdates(o, cookies, expected);
+  if (!lostOrNone) return 1;
+  const long lost = *lostOrNone;
   const double p50 = percentile(all, 0.5), p99 = percentile(all, 0.99);
   std::printf("clients %d over %d addresses, %d accounts, %.1f s: %zu requests, %.0f req/s, p50 %.2f ms, p99 %.2f ms, "
               "errors %ld, lost updates %ld\n",

@@ -43,6 +43,23 @@ struct Settings {
   veltori::account::HttpServerOptions http;
 };
 
+// Splits --listen ADDR:PORT (ADDR may be [IPv6]) into host and port; the problem, or null.
+const char* splitListen(Settings& settings) {
+  const auto colon = settings.listen.rfind(':');
+  if (colon == std::string::npos) return "--listen takes ADDR:PORT";
+  settings.host = settings.listen.substr(0, colon);
+  if (settings.host.size() > 2 && settings.host.front() == '[' && settings.host.back() == ']') {
+    settings.host = settings.host.substr(1, settings.host.size() - 2);
+  }
+  try {
+    settings.port = std::stoi(settings.listen.substr(colon + 1));
+  } catch (...) {
+    return "--listen takes ADDR:PORT";
+  }
+  if (settings.port < 0 || settings.port > 65535) return "the port must be 0 to 65535";
+  return nullptr;
+}
+
 // Fills `settings` from the arguments; an exit status when the process should end here.
 std::optional<int> parseArguments(int argc, char** argv, Settings& settings) {
   using namespace veltori::account;
@@ -80,18 +97,7 @@ std::optional<int> parseArguments(int argc, char** argv, Settings& settings) {
   if (settings.db.empty() || settings.listen.empty()) return usage("--db and --listen are required");
   if (options.allowedOrigins.empty()) return usage("at least one --allow-origin is required");
   if (cert.empty() != key.empty()) return usage("--cert and --key go together");
-  const auto colon = settings.listen.rfind(':');
-  if (colon == std::string::npos) return usage("--listen takes ADDR:PORT");
-  settings.host = settings.listen.substr(0, colon);
-  if (settings.host.size() > 2 && settings.host.front() == '[' && settings.host.back() == ']') {
-    settings.host = settings.host.substr(1, settings.host.size() - 2);
-  }
-  try {
-    settings.port = std::stoi(settings.listen.substr(colon + 1));
-  } catch (...) {
-    return usage("--listen takes ADDR:PORT");
-  }
-  if (settings.port < 0 || settings.port > 65535) return usage("the port must be 0 to 65535");
+  if (const char* problem = splitListen(settings)) return usage(problem);
   if (!cert.empty() && (!readFile(cert, http.certPem) || !readFile(key, http.keyPem))) {
     std::fputs("veltori-account: cannot read the certificate or key\n", stderr);
     return 1;
