@@ -195,12 +195,12 @@ int slowClients(const Options& o) {
 
 // One closed-loop client: lists or toggles favorites at random, one request at a time.
 struct LoadClient {
-  int index;
+  int index = 0;
   std::string cookie, origin;
-  std::set<long>* expected;
-  std::vector<double>* listLatencies;
-  std::vector<double>* toggleLatencies;
-  unsigned seed;
+  std::set<long>* expected = nullptr;
+  std::vector<double>* listLatencies = nullptr;
+  std::vector<double>* toggleLatencies = nullptr;
+  unsigned seed = 0;
   bool toggle = false;
   long entry = 0;
   Clock::time_point sent;
@@ -364,10 +364,17 @@ int load(const Options& o) {
   // Each client owns its own entry ids within its account, so the final list is predictable.
   std::vector<std::set<long>> expected(static_cast<std::size_t>(o.clients));
   std::vector<LoadClient> clients;
+  clients.reserve(static_cast<std::size_t>(o.clients));
   for (int i = 0; i < o.clients; ++i) {
     const auto n = static_cast<std::size_t>(i);
-    clients.push_back({i, cookies[static_cast<std::size_t>(i % o.accounts)], o.origin, &expected[n], &latencies[n],
-                       &toggleLatencies[n], static_cast<unsigned>(i) * 2654435761u});
+    LoadClient& c = clients.emplace_back();
+    c.index = i;
+    c.cookie = cookies[static_cast<std::size_t>(i % o.accounts)];
+    c.origin = o.origin;
+    c.expected = &expected[n];
+    c.listLatencies = &latencies[n];
+    c.toggleLatencies = &toggleLatencies[n];
+    c.seed = static_cast<unsigned>(i) * 2654435761u;
   }
   const auto deadline = Clock::now() + std::chrono::seconds(o.seconds);
   const auto start = Clock::now();

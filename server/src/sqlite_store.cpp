@@ -356,7 +356,8 @@ class SqliteStore final : public AccountStore {
 
   template <typename Body>
   void transaction(Body&& body) {
-    PendingWrite mine{[&] { body(); }};
+    PendingWrite mine;
+    mine.body = [&] { body(); };
     std::unique_lock queue(queueMutex_);
     queue_.push_back(&mine);
     if (leading_) {
