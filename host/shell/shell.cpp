@@ -272,32 +272,35 @@ struct ShellBuilder::Impl {
     window->loaded = true;
     WebKitWebView* view = window->view;
     GtkWindow* gtkWindow = window->window;
-    auto evaluate = [view](std::string body, std::function<void(bool, std::string)> done) {
-      auto* callback = new std::function<void(bool, std::string)>(std::move(done));
-      webkit_web_view_call_async_javascript_function(
-          view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-          [](GObject* source, GAsyncResult* res, gpointer user) {
-            auto* cb = static_cast<std::function<void(bool, std::string)>*>(user);
-            GError* error = nullptr;
-            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res,
-                                                                                   &error);
-            if (!value) {
-              (*cb)(false, error ? error->message : "unknown error");
-              g_clear_error(&error);
-            } else {
-              char* json = jsc_value_to_json(value, 0);
-              (*cb)(true, json ? json : "undefined");
-              g_free(json);
-              g_object_unref(value);
-            }
-            delete cb;
-          },
-          callback);
+    auto evaluateIn = [view](const char* world) {
+      return [view, world](std::string body, std::function<void(bool, std::string)> done) {
+        auto* callback = new std::function<void(bool, std::string)>(std::move(done));
+        webkit_web_view_call_async_javascript_function(
+            view, body.c_str(), -1, nullptr, world, nullptr, nullptr,
+            [](GObject* source, GAsyncResult* res, gpointer user) {
+              auto* cb = static_cast<std::function<void(bool, std::string)>*>(user);
+              GError* error = nullptr;
+              JSCValue* value =
+                  webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &error);
+              if (!value) {
+                (*cb)(false, error ? error->message : "unknown error");
+                g_clear_error(&error);
+              } else {
+                char* json = jsc_value_to_json(value, 0);
+                (*cb)(true, json ? json : "undefined");
+                g_free(json);
+                g_object_unref(value);
+              }
+              delete cb;
+            },
+            callback);
+      };
     };
     auto activate = [gtkWindow](const std::string& action) {
       g_action_group_activate_action(G_ACTION_GROUP(gtkWindow), action.c_str(), nullptr);
     };
-    self->hooks.onPageLoaded(evaluate, activate, [gtkWindow] { gtk_window_close(gtkWindow); });
+    self->hooks.onPageLoaded(evaluateIn(nullptr), evaluateIn(kBridgeWorld), activate,
+                             [gtkWindow] { gtk_window_close(gtkWindow); });
   }
 
   std::optional<std::string> createContext() {
@@ -395,18 +398,22 @@ std::optional<std::string> ShellBuilder::Impl::openWindow(const WindowSettings& 
   }
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  std::string script = bridgeScript(key);
-  WebKitUserScript* userScript =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, userScript);
-  webkit_user_script_unref(userScript);
+  const std::string channel = makeBridgeKey();
+  const std::string keyed = bridgeWorldScript(key, channel), page = bridgeScript(channel);
+  for (WebKitUserScript* userScript :
+       {webkit_user_script_new_for_world(keyed.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr),
+        webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)}) {
+    webkit_user_content_manager_add_script(content, userScript);
+    webkit_user_script_unref(userScript);
+  }
   auto* messageContext = new MessageContext{this, main};
   g_signal_connect_data(content, (std::string("script-message-with-reply-received::") + kMessageHandlerName).c_str(),
                         G_CALLBACK(onScriptMessage), messageContext,
                         [](gpointer data, GClosure*) { delete static_cast<MessageContext*>(data); },
                         GConnectFlags(0));
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandlerName, nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandlerName, kBridgeWorld);
 
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                             content,

@@ -378,13 +378,17 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
   it('refuses a message without the key, and commands outside the table', async () => {
     const answers = await runAsync(`const done = arguments[arguments.length - 1];
       (async () => {
-        const direct = await window.webkit.messageHandlers.veltori.postMessage(JSON.stringify({ command: 'app_meta' }));
+        // The handler is registered in the bridge's own script world; should the page reach it
+        // anyway, it has no key to send.
+        const handler = window.webkit?.messageHandlers?.veltori;
+        const direct = handler ? await handler.postMessage(JSON.stringify({ command: 'app_meta' })) : 'absent';
         const refused = [];
         for (const name of ['plugin:window|set_title', 'plugin:menu|new', 'plugin:tray|new', 'plugin:window|internal_toggle_maximize', 'App_meta'])
           refused.push(await window.__VELTORI__.invoke(name, { value: 'x' }).then(() => 'granted', (e) => e.message));
         return { direct, refused };
       })().then(done, (e) => done({ error: String(e) }));`);
-    assert.match(answers.direct, /missing or wrong key/);
+    assert.match(answers.direct, /missing or wrong key|absent/);
+    console.log(`message handler seen from the page: ${answers.direct === 'absent' ? 'no' : 'yes, refused'}`);
     for (const message of answers.refused) assert.match(message, /not allowed|command not found/);
   });
 
