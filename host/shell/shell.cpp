@@ -336,6 +336,8 @@ struct ShellBuilder::Impl {
   }
 
   void installMenu();
+  // The web view of `main`: bridge, policies and load observer attached.
+  WebKitWebView* newWebView(MainWindow* main);
   std::optional<std::string> openWindow(const WindowSettings& settings);
 
 #ifdef VELTORI_AUTOMATION
@@ -343,7 +345,7 @@ struct ShellBuilder::Impl {
     auto* self = static_cast<Impl*>(data);
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, self->config.productName.c_str());
-    webkit_application_info_set_version(info, 1, 0, 2);
+    webkit_application_info_set_version(info, VELTORI_VERSION_MAJOR, VELTORI_VERSION_MINOR, VELTORI_VERSION_PATCH);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) {
@@ -357,47 +359,34 @@ struct ShellBuilder::Impl {
 
 namespace {
 
-void runEditingCommand(GSimpleAction*, GVariant*, gpointer data) {
-  auto* pair = static_cast<std::pair<WebKitWebView*, const char*>*>(data);
-  webkit_web_view_execute_editing_command(pair->first, pair->second);
-}
-
-}  // namespace
-
-void ShellBuilder::Impl::installMenu() { installAppMenu(app, config.productName, kVersion); }
-
-std::optional<std::string> ShellBuilder::Impl::openWindow(const WindowSettings& settings) {
-  auto owned = std::make_unique<MainWindow>();
-  MainWindow* main = owned.get();
-  main->settings = settings;
-  windows.push_back(std::move(owned));
-
-  GtkWidget* window = gtk_application_window_new(app);
-  main->window = GTK_WINDOW(window);
-  main->queries.window = main->window;
-  main->queries.label = settings.label;
-  gtk_window_set_title(main->window, settings.title.c_str());
-  gtk_window_set_default_size(main->window, settings.width, settings.height);
-  gtk_window_set_resizable(main->window, settings.resizable);
+// A top-level window as the settings describe it, with the app's icon.
+GtkWindow* newAppWindow(GtkApplication* app, const WindowSettings& settings) {
+  GtkWindow* window = GTK_WINDOW(gtk_application_window_new(app));
+  gtk_window_set_title(window, settings.title.c_str());
+  gtk_window_set_default_size(window, settings.width, settings.height);
+  gtk_window_set_resizable(window, settings.resizable);
   GdkGeometry hints{};
   hints.min_width = settings.minWidth;
   hints.min_height = settings.minHeight;
-  gtk_window_set_geometry_hints(main->window, nullptr, &hints, GDK_HINT_MIN_SIZE);
-  if (settings.center) gtk_window_set_position(main->window, GTK_WIN_POS_CENTER);
+  gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  if (settings.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
 
   std::span<const std::uint8_t> icon = embeddedWindowIcon();
   if (!icon.empty()) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     if (gdk_pixbuf_loader_write(loader, icon.data(), icon.size(), nullptr) &&
         gdk_pixbuf_loader_close(loader, nullptr)) {
-      if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(main->window, pixbuf);
+      if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(window, pixbuf);
     } else {
       gdk_pixbuf_loader_close(loader, nullptr);
     }
     g_object_unref(loader);
   }
+  return window;
+}
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+// Both halves of the bridge, injected before any page script in the top frame.
+void addBridgeScripts(WebKitUserContentManager* content, const std::string& key) {
   const std::string channel = makeBridgeKey();
   const std::string keyed = bridgeWorldScript(key, channel), page = bridgeScript(channel);
   for (WebKitUserScript* userScript :
@@ -408,37 +397,15 @@ std::optional<std::string> ShellBuilder::Impl::openWindow(const WindowSettings& 
     webkit_user_content_manager_add_script(content, userScript);
     webkit_user_script_unref(userScript);
   }
-  auto* messageContext = new MessageContext{this, main};
-  g_signal_connect_data(content, (std::string("script-message-with-reply-received::") + kMessageHandlerName).c_str(),
-                        G_CALLBACK(onScriptMessage), messageContext,
-                        [](gpointer data, GClosure*) { delete static_cast<MessageContext*>(data); },
-                        GConnectFlags(0));
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandlerName, kBridgeWorld);
+}
 
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                            content,
-#ifdef VELTORI_AUTOMATION
-                                            "is-controlled-by-automation", TRUE,
-#endif
-                                            nullptr));
-  g_object_unref(content);
-  main->view = WEBKIT_WEB_VIEW(view);
-  // The page is text and a scrolling list: WebKit's own painter draws it
-  // fine, and skipping the GL compositor saves its start-up and its threads
-  // (with software GL it took the first frame 0.2-0.9 s later).
-  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(main->view),
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), main);
-#ifdef VELTORI_AUTOMATION
-  // The driver ends its session by closing the view.
-  g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_window_close), window);
-#endif
-  auto* loadContext = new std::pair<Impl*, MainWindow*>(this, main);
-  g_signal_connect_data(view, "load-changed", G_CALLBACK(onLoadChanged), loadContext,
-                        [](gpointer data, GClosure*) { delete static_cast<std::pair<Impl*, MainWindow*>*>(data); },
-                        GConnectFlags(0));
+void runEditingCommand(GSimpleAction*, GVariant*, gpointer data) {
+  auto* pair = static_cast<std::pair<WebKitWebView*, const char*>*>(data);
+  webkit_web_view_execute_editing_command(pair->first, pair->second);
+}
 
-  // Editing items of the menu act on the page.
+// Editing items of the menu act on the page.
+void addEditActions(GtkWindow* window, WebKitWebView* view) {
   struct Edit {
     const char* action;
     const char* command;
@@ -448,13 +415,17 @@ std::optional<std::string> ShellBuilder::Impl::openWindow(const WindowSettings& 
                                {"paste", WEBKIT_EDITING_COMMAND_PASTE}, {"select-all", WEBKIT_EDITING_COMMAND_SELECT_ALL}};
   for (const Edit& edit : edits) {
     GSimpleAction* action = g_simple_action_new(edit.action, nullptr);
-    auto* target = new std::pair<WebKitWebView*, const char*>(main->view, edit.command);
+    auto* target = new std::pair<WebKitWebView*, const char*>(view, edit.command);
     g_signal_connect_data(action, "activate", G_CALLBACK(runEditingCommand), target,
                           [](gpointer data, GClosure*) { delete static_cast<std::pair<WebKitWebView*, const char*>*>(data); },
                           GConnectFlags(0));
     g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(action));
     g_object_unref(action);
   }
+}
+
+// The Window menu's items: close, minimize, maximize, fullscreen.
+void addWindowActions(GtkWindow* window) {
   static const GActionEntry windowActions[] = {
       {"close", [](GSimpleAction*, GVariant*, gpointer w) { gtk_window_close(GTK_WINDOW(w)); }, nullptr, nullptr,
        nullptr, {}},
@@ -475,14 +446,66 @@ std::optional<std::string> ShellBuilder::Impl::openWindow(const WindowSettings& 
        nullptr, nullptr, nullptr, {}},
   };
   g_action_map_add_action_entries(G_ACTION_MAP(window), windowActions, G_N_ELEMENTS(windowActions), window);
+}
 
-  gtk_container_add(GTK_CONTAINER(window), view);
+}  // namespace
+
+void ShellBuilder::Impl::installMenu() { installAppMenu(app, config.productName, kVersion); }
+
+WebKitWebView* ShellBuilder::Impl::newWebView(MainWindow* main) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  addBridgeScripts(content, key);
+  auto* messageContext = new MessageContext{this, main};
+  g_signal_connect_data(content, (std::string("script-message-with-reply-received::") + kMessageHandlerName).c_str(),
+                        G_CALLBACK(onScriptMessage), messageContext,
+                        [](gpointer data, GClosure*) { delete static_cast<MessageContext*>(data); },
+                        GConnectFlags(0));
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandlerName, kBridgeWorld);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                            content,
+#ifdef VELTORI_AUTOMATION
+                                            "is-controlled-by-automation", TRUE,
+#endif
+                                            nullptr));
+  g_object_unref(content);
+  // The page is text and a scrolling list: WebKit's own painter draws it
+  // fine, and skipping the GL compositor saves its start-up and its threads
+  // (with software GL it took the first frame 0.2-0.9 s later).
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), main);
+#ifdef VELTORI_AUTOMATION
+  // The driver ends its session by closing the view.
+  g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_window_close), main->window);
+#endif
+  auto* loadContext = new std::pair<Impl*, MainWindow*>(this, main);
+  g_signal_connect_data(view, "load-changed", G_CALLBACK(onLoadChanged), loadContext,
+                        [](gpointer data, GClosure*) { delete static_cast<std::pair<Impl*, MainWindow*>*>(data); },
+                        GConnectFlags(0));
+  return view;
+}
+
+std::optional<std::string> ShellBuilder::Impl::openWindow(const WindowSettings& settings) {
+  auto owned = std::make_unique<MainWindow>();
+  MainWindow* main = owned.get();
+  main->settings = settings;
+  windows.push_back(std::move(owned));
+
+  main->window = newAppWindow(app, settings);
+  main->queries.window = main->window;
+  main->queries.label = settings.label;
+  main->view = newWebView(main);
+  addEditActions(main->window, main->view);
+  addWindowActions(main->window);
+
+  gtk_container_add(GTK_CONTAINER(main->window), GTK_WIDGET(main->view));
   // The entry page is the archive's answer for the bare origin.
   std::string url = std::string(kAppOrigin) + "/";
   if (settings.url != "index.html") url += settings.url;
   webkit_web_view_load_uri(main->view, url.c_str());
-  gtk_widget_show_all(window);
-  gtk_widget_grab_focus(view);
+  gtk_widget_show_all(GTK_WIDGET(main->window));
+  gtk_widget_grab_focus(GTK_WIDGET(main->view));
   return std::nullopt;
 }
 
