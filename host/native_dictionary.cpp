@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <future>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -233,6 +234,9 @@ void NativeDictionary::start(const AssetArchive& archive) {
       return;
     }
     loadNow(std::move(*word), std::move(*kanjiBytes));
+    // The parse's scratch memory sits freed in this thread's malloc arena:
+    // hand it back (about 9 MB of resident memory).
+    malloc_trim(0);
   });
 }
 
