@@ -167,7 +167,11 @@ struct ShellBuilder::Impl {
   WebKitWebContext* context = nullptr;
   std::vector<std::unique_ptr<MainWindow>> windows;
 
+  // False once the shell is gone, for work queued from other threads.
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+
   ~Impl() {
+    *alive = false;
     if (context) g_object_unref(context);
     if (app) g_object_unref(app);
   }
@@ -212,19 +216,26 @@ struct ShellBuilder::Impl {
       self->held.push_back({content, JSC_VALUE(g_object_ref(value)), webkit_script_message_reply_ref(reply), data});
       if (!self->gateWatched) {
         self->gateWatched = true;
-        self->whenGateOpens([self] {
-          // Back to the main thread, where the view lives.
-          g_main_context_invoke(nullptr, +[](gpointer data) -> gboolean {
-            auto* impl = static_cast<Impl*>(data);
+        self->whenGateOpens([self, alive = self->alive] {
+          // Back to the main loop, where the view lives; never after the
+          // loop has ended (a window closed before the load ended), when
+          // the views and the shell are gone.
+          struct Replay {
+            Impl* impl;
+            std::shared_ptr<bool> alive;
+          };
+          g_idle_add(+[](gpointer data) -> gboolean {
+            std::unique_ptr<Replay> replay(static_cast<Replay*>(data));
+            if (!*replay->alive) return G_SOURCE_REMOVE;
             std::vector<Held> held;
-            held.swap(impl->held);
+            held.swap(replay->impl->held);
             for (Held& h : held) {
               onScriptMessage(h.content, h.value, h.reply, h.context);
               g_object_unref(h.value);
               webkit_script_message_reply_unref(h.reply);
             }
             return G_SOURCE_REMOVE;
-          }, self);
+          }, new Replay{self, alive});
         });
       }
       return TRUE;
