@@ -17,8 +17,18 @@ const AssetEntry* AssetArchive::find(std::string_view key) const {
 std::optional<std::string> AssetArchive::lookup(std::string_view key) const {
   const AssetEntry* entry = find(key);
   if (!entry) return std::nullopt;
-  auto body = decompressAll(entry->stored);
-  if (!body || body->size() != entry->servedSize) return std::nullopt;
+  // One pass into a buffer of the known size: the word file is 10 MB, and
+  // growing a string chunk by chunk copies it several times over.
+  BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
+  if (!state) return std::nullopt;
+  std::string body(entry->servedSize, '\0');
+  std::size_t availIn = entry->stored.size(), availOut = body.size();
+  const std::uint8_t* nextIn = entry->stored.data();
+  auto* nextOut = reinterpret_cast<std::uint8_t*>(body.data());
+  const auto result = BrotliDecoderDecompressStream(state, &availIn, &nextIn, &availOut, &nextOut, nullptr);
+  BrotliDecoderDestroyInstance(state);
+  // Short, long or trailing bytes: all corrupt.
+  if (result != BROTLI_DECODER_RESULT_SUCCESS || availIn != 0 || availOut != 0) return std::nullopt;
   return body;
 }
 

@@ -7,7 +7,10 @@
 #include <array>
 #include <cmath>
 #include <future>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 #include <variant>
 
 #include "asset_archive.h"
@@ -198,6 +201,11 @@ CommandReply answer(const LoadedDictionary& dict, std::string_view name, const r
   return CommandReply::value(done(buffer));
 }
 
+// The loader runs at the lowest priority: on two cores it otherwise takes
+// the CPU from GTK and WebKit starting the window (navigation began 0.4 s
+// later); the page only needs the dictionary once its scripts have run.
+void yieldToWindowStartup() { setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19); }
+
 }  // namespace
 
 bool isDictionaryCommand(std::string_view name) {
@@ -212,8 +220,12 @@ NativeDictionary::~NativeDictionary() {
 
 void NativeDictionary::start(const AssetArchive& archive) {
   worker_ = std::thread([this, &archive] {
+    yieldToWindowStartup();
     // The two files decompress side by side; the word file is the long one.
-    auto kanji = std::async(std::launch::async, [&archive] { return archive.lookup("/data/kanjidic2-lite.json"); });
+    auto kanji = std::async(std::launch::async, [&archive] {
+      yieldToWindowStartup();
+      return archive.lookup("/data/kanjidic2-lite.json");
+    });
     auto word = archive.lookup("/data/jmdict-lite.json");
     auto kanjiBytes = kanji.get();
     if (!word || !kanjiBytes) {
@@ -222,6 +234,9 @@ void NativeDictionary::start(const AssetArchive& archive) {
       return;
     }
     loadNow(std::move(*word), std::move(*kanjiBytes));
+    // The parse's scratch memory sits freed in this thread's malloc arena:
+    // hand it back (about 9 MB of resident memory).
+    malloc_trim(0);
   });
 }
 

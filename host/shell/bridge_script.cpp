@@ -2,50 +2,84 @@
 
 namespace veltori::host::shell {
 
-std::string bridgeScript(std::string_view key) {
-  // Runs before any page script and takes everything it uses then, calling
-  // it directly afterwards, so later page code can neither forge nor read
-  // what the bridge sends and receives:
-  // - the key is spliced into the message as text and never passes through
-  //   JSON.stringify (a page-defined Object.prototype.toJSON would see it);
-  // - replies are taken with the original Promise.prototype.then, and the
-  //   posted promise gets an own `constructor` of undefined so `then` builds
-  //   its result with the built-in Promise, never a page-replaced species;
-  // - the reply envelope is parsed here; the page only gets the value.
+// The bridge is two scripts. The keyed half runs in its own script world:
+// the key, the message handler and the raw replies live there, where page
+// code can reach none of them (its prototypes are not the page's). The page
+// half defines `window.__VELTORI__` and talks to the keyed half with DOM
+// events whose names are a per-run secret; the events carry text only.
+
+std::string bridgeWorldScript(std::string_view key, std::string_view channel) {
   std::string source = R"JS((() => {
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const handler = handlers && handlers[")JS";
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers[")JS";
   source += kMessageHandlerName;
   source += R"JS("];
   if (!handler) return;
-  const post = handler.postMessage.bind(handler);
-  const stringify = JSON.stringify, parse = JSON.parse;
-  const apply = Reflect.apply, then = Promise.prototype.then, define = Object.defineProperty;
-  const reject = Promise.reject.bind(Promise), freeze = Object.freeze;
-  const Err = Error, Str = String;
   const key = ")JS";
   source += key;
+  source += R"JS(", channel = ")JS";
+  source += channel;
   source += R"JS(";
-  function json(value, fallback) {
-    const text = stringify(value);
-    return text === undefined ? fallback : text;
-  }
-  function invoke(command, args = {}, options) {
-    let message;
+  const answer = (id, envelope) =>
+    window.dispatchEvent(new CustomEvent(channel + ":reply", { detail: "[" + id + "," + envelope + "]" }));
+  window.addEventListener(channel + ":call", (event) => {
+    if (typeof event.detail !== "string") return;
+    let id, message;
     try {
-      message = '{"key":"' + key + '","command":' + json(Str(command), '""') +
-                ',"args":' + json(args === undefined ? {} : args, '{}') +
-                ',"options":' + json(options === undefined ? null : options, 'null') + '}';
+      const [n, command, args, options] = JSON.parse(event.detail);
+      if (!Number.isSafeInteger(n)) return;
+      id = n;
+      message = JSON.stringify({ key, command, args, options });
+    } catch {
+      return;
+    }
+    handler.postMessage(message).then((reply) => answer(id, reply),
+      (e) => answer(id, JSON.stringify({ ok: false, error: String(e && e.message || e) })));
+  });
+})();
+)JS";
+  return source;
+}
+
+std::string bridgeScript(std::string_view channel) {
+  // Runs before any page script and takes everything it uses then, calling
+  // it directly afterwards: later page code that replaces a prototype sees
+  // neither the channel's name nor a reply envelope; it sees only what it
+  // sends and the value it gets back.
+  std::string source = R"JS((() => {
+  const stringify = JSON.stringify, parse = JSON.parse, apply = Reflect.apply;
+  const P = Promise, reject = Promise.reject.bind(Promise), freeze = Object.freeze, define = Object.defineProperty;
+  const Err = Error, Str = String, Custom = CustomEvent, create = Object.create;
+  const dispatch = EventTarget.prototype.dispatchEvent, listen = EventTarget.prototype.addEventListener;
+  const detailOf = Object.getOwnPropertyDescriptor(CustomEvent.prototype, "detail").get;
+  const channel = ")JS";
+  source += channel;
+  source += R"JS(";
+  const pending = create(null);
+  let last = 0;
+  apply(listen, window, [channel + ":reply", (event) => {
+    const text = apply(detailOf, event, []);
+    if (typeof text !== "string") return;
+    const answer = parse(text), id = answer[0], reply = answer[1];
+    const waiting = pending[id];
+    if (!waiting) return;
+    delete pending[id];
+    if (reply.ok) waiting[0](reply.value);
+    else waiting[1](new Err(reply.error));
+  }]);
+  function invoke(command, args = {}, options) {
+    const id = ++last;
+    let request;
+    try {
+      request = stringify([id, Str(command), args === undefined ? {} : args, options === undefined ? null : options]);
     } catch (e) {
       return reject(e instanceof Err ? e : new Err(Str(e)));
     }
-    const sent = post(message);
-    define(sent, 'constructor', { value: undefined });
-    return apply(then, sent, [(text) => {
-      const reply = parse(text);
-      if (reply.ok) return reply.value;
-      throw new Err(reply.error);
-    }]);
+    return new P((resolve, fail) => {
+      pending[id] = [resolve, fail];
+      const init = create(null);
+      init.detail = request;
+      apply(dispatch, window, [new Custom(channel + ":call", init)]);
+    });
   }
   define(window, ")JS";
   source += kBridgeGlobal;

@@ -167,7 +167,11 @@ struct ShellBuilder::Impl {
   WebKitWebContext* context = nullptr;
   std::vector<std::unique_ptr<MainWindow>> windows;
 
+  // False once the shell is gone, for work queued from other threads.
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+
   ~Impl() {
+    *alive = false;
     if (context) g_object_unref(context);
     if (app) g_object_unref(app);
   }
@@ -212,19 +216,26 @@ struct ShellBuilder::Impl {
       self->held.push_back({content, JSC_VALUE(g_object_ref(value)), webkit_script_message_reply_ref(reply), data});
       if (!self->gateWatched) {
         self->gateWatched = true;
-        self->whenGateOpens([self] {
-          // Back to the main thread, where the view lives.
-          g_main_context_invoke(nullptr, +[](gpointer data) -> gboolean {
-            auto* impl = static_cast<Impl*>(data);
+        self->whenGateOpens([self, alive = self->alive] {
+          // Back to the main loop, where the view lives; never after the
+          // loop has ended (a window closed before the load ended), when
+          // the views and the shell are gone.
+          struct Replay {
+            Impl* impl;
+            std::shared_ptr<bool> alive;
+          };
+          g_idle_add(+[](gpointer data) -> gboolean {
+            std::unique_ptr<Replay> replay(static_cast<Replay*>(data));
+            if (!*replay->alive) return G_SOURCE_REMOVE;
             std::vector<Held> held;
-            held.swap(impl->held);
+            held.swap(replay->impl->held);
             for (Held& h : held) {
               onScriptMessage(h.content, h.value, h.reply, h.context);
               g_object_unref(h.value);
               webkit_script_message_reply_unref(h.reply);
             }
             return G_SOURCE_REMOVE;
-          }, self);
+          }, new Replay{self, alive});
         });
       }
       return TRUE;
@@ -272,32 +283,35 @@ struct ShellBuilder::Impl {
     window->loaded = true;
     WebKitWebView* view = window->view;
     GtkWindow* gtkWindow = window->window;
-    auto evaluate = [view](std::string body, std::function<void(bool, std::string)> done) {
-      auto* callback = new std::function<void(bool, std::string)>(std::move(done));
-      webkit_web_view_call_async_javascript_function(
-          view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-          [](GObject* source, GAsyncResult* res, gpointer user) {
-            auto* cb = static_cast<std::function<void(bool, std::string)>*>(user);
-            GError* error = nullptr;
-            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res,
-                                                                                   &error);
-            if (!value) {
-              (*cb)(false, error ? error->message : "unknown error");
-              g_clear_error(&error);
-            } else {
-              char* json = jsc_value_to_json(value, 0);
-              (*cb)(true, json ? json : "undefined");
-              g_free(json);
-              g_object_unref(value);
-            }
-            delete cb;
-          },
-          callback);
+    auto evaluateIn = [view](const char* world) {
+      return [view, world](std::string body, std::function<void(bool, std::string)> done) {
+        auto* callback = new std::function<void(bool, std::string)>(std::move(done));
+        webkit_web_view_call_async_javascript_function(
+            view, body.c_str(), -1, nullptr, world, nullptr, nullptr,
+            [](GObject* source, GAsyncResult* res, gpointer user) {
+              auto* cb = static_cast<std::function<void(bool, std::string)>*>(user);
+              GError* error = nullptr;
+              JSCValue* value =
+                  webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &error);
+              if (!value) {
+                (*cb)(false, error ? error->message : "unknown error");
+                g_clear_error(&error);
+              } else {
+                char* json = jsc_value_to_json(value, 0);
+                (*cb)(true, json ? json : "undefined");
+                g_free(json);
+                g_object_unref(value);
+              }
+              delete cb;
+            },
+            callback);
+      };
     };
     auto activate = [gtkWindow](const std::string& action) {
       g_action_group_activate_action(G_ACTION_GROUP(gtkWindow), action.c_str(), nullptr);
     };
-    self->hooks.onPageLoaded(evaluate, activate, [gtkWindow] { gtk_window_close(gtkWindow); });
+    self->hooks.onPageLoaded(evaluateIn(nullptr), evaluateIn(kBridgeWorld), activate,
+                             [gtkWindow] { gtk_window_close(gtkWindow); });
   }
 
   std::optional<std::string> createContext() {
@@ -333,6 +347,8 @@ struct ShellBuilder::Impl {
   }
 
   void installMenu();
+  // The web view of `main`: bridge, policies and load observer attached.
+  WebKitWebView* newWebView(MainWindow* main);
   std::optional<std::string> openWindow(const WindowSettings& settings);
 
 #ifdef VELTORI_AUTOMATION
@@ -340,7 +356,7 @@ struct ShellBuilder::Impl {
     auto* self = static_cast<Impl*>(data);
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, self->config.productName.c_str());
-    webkit_application_info_set_version(info, 1, 0, 2);
+    webkit_application_info_set_version(info, VELTORI_VERSION_MAJOR, VELTORI_VERSION_MINOR, VELTORI_VERSION_PATCH);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) {
@@ -354,84 +370,53 @@ struct ShellBuilder::Impl {
 
 namespace {
 
-void runEditingCommand(GSimpleAction*, GVariant*, gpointer data) {
-  auto* pair = static_cast<std::pair<WebKitWebView*, const char*>*>(data);
-  webkit_web_view_execute_editing_command(pair->first, pair->second);
-}
-
-}  // namespace
-
-void ShellBuilder::Impl::installMenu() { installAppMenu(app, config.productName, kVersion); }
-
-std::optional<std::string> ShellBuilder::Impl::openWindow(const WindowSettings& settings) {
-  auto owned = std::make_unique<MainWindow>();
-  MainWindow* main = owned.get();
-  main->settings = settings;
-  windows.push_back(std::move(owned));
-
-  GtkWidget* window = gtk_application_window_new(app);
-  main->window = GTK_WINDOW(window);
-  main->queries.window = main->window;
-  main->queries.label = settings.label;
-  gtk_window_set_title(main->window, settings.title.c_str());
-  gtk_window_set_default_size(main->window, settings.width, settings.height);
-  gtk_window_set_resizable(main->window, settings.resizable);
+// A top-level window as the settings describe it, with the app's icon.
+GtkWindow* newAppWindow(GtkApplication* app, const WindowSettings& settings) {
+  GtkWindow* window = GTK_WINDOW(gtk_application_window_new(app));
+  gtk_window_set_title(window, settings.title.c_str());
+  gtk_window_set_default_size(window, settings.width, settings.height);
+  gtk_window_set_resizable(window, settings.resizable);
   GdkGeometry hints{};
   hints.min_width = settings.minWidth;
   hints.min_height = settings.minHeight;
-  gtk_window_set_geometry_hints(main->window, nullptr, &hints, GDK_HINT_MIN_SIZE);
-  if (settings.center) gtk_window_set_position(main->window, GTK_WIN_POS_CENTER);
+  gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  if (settings.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
 
   std::span<const std::uint8_t> icon = embeddedWindowIcon();
   if (!icon.empty()) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     if (gdk_pixbuf_loader_write(loader, icon.data(), icon.size(), nullptr) &&
         gdk_pixbuf_loader_close(loader, nullptr)) {
-      if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(main->window, pixbuf);
+      if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(window, pixbuf);
     } else {
       gdk_pixbuf_loader_close(loader, nullptr);
     }
     g_object_unref(loader);
   }
+  return window;
+}
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  std::string script = bridgeScript(key);
-  WebKitUserScript* userScript =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, userScript);
-  webkit_user_script_unref(userScript);
-  auto* messageContext = new MessageContext{this, main};
-  g_signal_connect_data(content, (std::string("script-message-with-reply-received::") + kMessageHandlerName).c_str(),
-                        G_CALLBACK(onScriptMessage), messageContext,
-                        [](gpointer data, GClosure*) { delete static_cast<MessageContext*>(data); },
-                        GConnectFlags(0));
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandlerName, nullptr);
+// Both halves of the bridge, injected before any page script in the top frame.
+void addBridgeScripts(WebKitUserContentManager* content, const std::string& key) {
+  const std::string channel = makeBridgeKey();
+  const std::string keyed = bridgeWorldScript(key, channel), page = bridgeScript(channel);
+  for (WebKitUserScript* userScript :
+       {webkit_user_script_new_for_world(keyed.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr),
+        webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)}) {
+    webkit_user_content_manager_add_script(content, userScript);
+    webkit_user_script_unref(userScript);
+  }
+}
 
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                            content,
-#ifdef VELTORI_AUTOMATION
-                                            "is-controlled-by-automation", TRUE,
-#endif
-                                            nullptr));
-  g_object_unref(content);
-  main->view = WEBKIT_WEB_VIEW(view);
-  // The page is text and a scrolling list: WebKit's own painter draws it
-  // fine, and skipping the GL compositor saves its start-up and its threads
-  // (with software GL it took the first frame 0.2-0.9 s later).
-  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(main->view),
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), main);
-#ifdef VELTORI_AUTOMATION
-  // The driver ends its session by closing the view.
-  g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_window_close), window);
-#endif
-  auto* loadContext = new std::pair<Impl*, MainWindow*>(this, main);
-  g_signal_connect_data(view, "load-changed", G_CALLBACK(onLoadChanged), loadContext,
-                        [](gpointer data, GClosure*) { delete static_cast<std::pair<Impl*, MainWindow*>*>(data); },
-                        GConnectFlags(0));
+void runEditingCommand(GSimpleAction*, GVariant*, gpointer data) {
+  auto* pair = static_cast<std::pair<WebKitWebView*, const char*>*>(data);
+  webkit_web_view_execute_editing_command(pair->first, pair->second);
+}
 
-  // Editing items of the menu act on the page.
+// Editing items of the menu act on the page.
+void addEditActions(GtkWindow* window, WebKitWebView* view) {
   struct Edit {
     const char* action;
     const char* command;
@@ -441,13 +426,17 @@ std::optional<std::string> ShellBuilder::Impl::openWindow(const WindowSettings& 
                                {"paste", WEBKIT_EDITING_COMMAND_PASTE}, {"select-all", WEBKIT_EDITING_COMMAND_SELECT_ALL}};
   for (const Edit& edit : edits) {
     GSimpleAction* action = g_simple_action_new(edit.action, nullptr);
-    auto* target = new std::pair<WebKitWebView*, const char*>(main->view, edit.command);
+    auto* target = new std::pair<WebKitWebView*, const char*>(view, edit.command);
     g_signal_connect_data(action, "activate", G_CALLBACK(runEditingCommand), target,
                           [](gpointer data, GClosure*) { delete static_cast<std::pair<WebKitWebView*, const char*>*>(data); },
                           GConnectFlags(0));
     g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(action));
     g_object_unref(action);
   }
+}
+
+// The Window menu's items: close, minimize, maximize, fullscreen.
+void addWindowActions(GtkWindow* window) {
   static const GActionEntry windowActions[] = {
       {"close", [](GSimpleAction*, GVariant*, gpointer w) { gtk_window_close(GTK_WINDOW(w)); }, nullptr, nullptr,
        nullptr, {}},
@@ -468,14 +457,66 @@ std::optional<std::string> ShellBuilder::Impl::openWindow(const WindowSettings& 
        nullptr, nullptr, nullptr, {}},
   };
   g_action_map_add_action_entries(G_ACTION_MAP(window), windowActions, G_N_ELEMENTS(windowActions), window);
+}
 
-  gtk_container_add(GTK_CONTAINER(window), view);
+}  // namespace
+
+void ShellBuilder::Impl::installMenu() { installAppMenu(app, config.productName, kVersion); }
+
+WebKitWebView* ShellBuilder::Impl::newWebView(MainWindow* main) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  addBridgeScripts(content, key);
+  auto* messageContext = new MessageContext{this, main};
+  g_signal_connect_data(content, (std::string("script-message-with-reply-received::") + kMessageHandlerName).c_str(),
+                        G_CALLBACK(onScriptMessage), messageContext,
+                        [](gpointer data, GClosure*) { delete static_cast<MessageContext*>(data); },
+                        GConnectFlags(0));
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandlerName, kBridgeWorld);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                            content,
+#ifdef VELTORI_AUTOMATION
+                                            "is-controlled-by-automation", TRUE,
+#endif
+                                            nullptr));
+  g_object_unref(content);
+  // The page is text and a scrolling list: WebKit's own painter draws it
+  // fine, and skipping the GL compositor saves its start-up and its threads
+  // (with software GL it took the first frame 0.2-0.9 s later).
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), main);
+#ifdef VELTORI_AUTOMATION
+  // The driver ends its session by closing the view.
+  g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_window_close), main->window);
+#endif
+  auto* loadContext = new std::pair<Impl*, MainWindow*>(this, main);
+  g_signal_connect_data(view, "load-changed", G_CALLBACK(onLoadChanged), loadContext,
+                        [](gpointer data, GClosure*) { delete static_cast<std::pair<Impl*, MainWindow*>*>(data); },
+                        GConnectFlags(0));
+  return view;
+}
+
+std::optional<std::string> ShellBuilder::Impl::openWindow(const WindowSettings& settings) {
+  auto owned = std::make_unique<MainWindow>();
+  MainWindow* main = owned.get();
+  main->settings = settings;
+  windows.push_back(std::move(owned));
+
+  main->window = newAppWindow(app, settings);
+  main->queries.window = main->window;
+  main->queries.label = settings.label;
+  main->view = newWebView(main);
+  addEditActions(main->window, main->view);
+  addWindowActions(main->window);
+
+  gtk_container_add(GTK_CONTAINER(main->window), GTK_WIDGET(main->view));
   // The entry page is the archive's answer for the bare origin.
   std::string url = std::string(kAppOrigin) + "/";
   if (settings.url != "index.html") url += settings.url;
   webkit_web_view_load_uri(main->view, url.c_str());
-  gtk_widget_show_all(window);
-  gtk_widget_grab_focus(view);
+  gtk_widget_show_all(GTK_WIDGET(main->window));
+  gtk_widget_grab_focus(GTK_WIDGET(main->view));
   return std::nullopt;
 }
 

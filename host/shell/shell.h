@@ -19,8 +19,10 @@ struct TestHooks {
   using Evaluate = std::function<void(std::string body, std::function<void(bool ok, std::string result)>)>;
   // Activates a window action of the menu ("copy", "paste", ...).
   using Activate = std::function<void(const std::string& action)>;
-  // Called on the main thread once the entry page has finished loading.
-  std::function<void(Evaluate evaluate, Activate activate, std::function<void()> closeWindow)> onPageLoaded;
+  // Called on the main thread once the entry page has finished loading;
+  // `evaluateInBridge` runs in the bridge's own script world.
+  std::function<void(Evaluate evaluate, Evaluate evaluateInBridge, Activate activate, std::function<void()> closeWindow)>
+      onPageLoaded;
 };
 
 class ShellBuilder {
@@ -48,10 +50,14 @@ class ShellBuilder {
   std::unique_ptr<Impl> impl_;
 };
 
-// The bridge global's source with the key baked in; the page sees only
-// `window.__VELTORI__.invoke`.
-std::string bridgeScript(std::string_view key);
+// The bridge's two scripts: the page's half defines `window.__VELTORI__`
+// (all the page sees); the keyed half runs in the script world kBridgeWorld,
+// holds the key and the message handler, and answers the page's half over
+// DOM events named after `channel`, a per-run secret.
+std::string bridgeScript(std::string_view channel);
+std::string bridgeWorldScript(std::string_view key, std::string_view channel);
 inline constexpr const char* kBridgeGlobal = "__VELTORI__";
 inline constexpr const char* kMessageHandlerName = "veltori";
+inline constexpr const char* kBridgeWorld = "veltori-bridge";
 
 }  // namespace veltori::host::shell

@@ -122,8 +122,13 @@ TEST(ResolveAssetFailure, AStreamThatDoesNotDecompressIsNotAHit) {
   owned.add("/broken.json", {0x1b, 0x00, 0x00, 0xff}, 10);
   auto compressed = compressAsset(kWordFile, 5);
   owned.add("/wrong-length.json", compressed, kWordFile.size() + 1);
+  owned.add("/short-length.json", compressed, kWordFile.size() - 1);
+  auto trailing = compressed;
+  trailing.push_back(0);
+  owned.add("/trailing.json", trailing, kWordFile.size());
   AssetArchive archive = owned.view();
-  for (const char* url : {"veltori://localhost/broken.json", "veltori://localhost/wrong-length.json"}) {
+  for (const char* url : {"veltori://localhost/broken.json", "veltori://localhost/wrong-length.json",
+                          "veltori://localhost/short-length.json", "veltori://localhost/trailing.json"}) {
     auto result = resolveAsset(archive, url);
     ASSERT_TRUE(std::holds_alternative<Asset>(result));
     EXPECT_EQ(std::get<Asset>(result).body, kEntryPage) << url;

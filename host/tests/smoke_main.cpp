@@ -130,9 +130,8 @@ out.hasBridge = !!bridge && typeof bridge.invoke === "function";
 out.meta = JSON.stringify(await bridge.invoke("app_meta"));
 out.metaWithArgs = JSON.stringify(await bridge.invoke("app_meta", { os: "other", n: [1, 2] }));
 try { await bridge.invoke("App_Meta"); out.declined = "resolved"; } catch (e) { out.declined = String(e.message); }
-const raw = window.webkit.messageHandlers.veltori;
-out.withoutKey = await raw.postMessage(JSON.stringify({ command: "app_meta", args: {} }));
-out.notAString = await raw.postMessage({ command: "app_meta" });
+// The message handler lives in the bridge's own script world only.
+out.handlerInPage = typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.veltori);
 out.windowTitle = await bridge.invoke("plugin:window|title");
 out.innerSize = await bridge.invoke("plugin:window|inner_size");
 out.resizable = await bridge.invoke("plugin:window|is_resizable");
@@ -163,6 +162,13 @@ out.missing = `${missing.status} ${missing.headers.get("content-type")}`;
 out.storedBefore = localStorage.getItem("veltori.smoke");
 localStorage.setItem("veltori.smoke", token);
 return out;
+)JS";
+
+// Run in the bridge's script world: the host still checks every message.
+const char* kRawMessages = R"JS(
+const raw = window.webkit.messageHandlers.veltori;
+return { withoutKey: await raw.postMessage(JSON.stringify({ command: "app_meta", args: {} })),
+         notAString: await raw.postMessage({ command: "app_meta" }) };
 )JS";
 
 // The Edit menu's items act on the page: each step is a menu action or a
@@ -227,8 +233,8 @@ int main() {
   const double started = processStartSeconds();
   const std::string token = randomToken();
   shell::TestHooks hooks;
-  hooks.onPageLoaded = [&](shell::TestHooks::Evaluate evaluate, shell::TestHooks::Activate activate,
-                           std::function<void()> closeWindow) {
+  hooks.onPageLoaded = [&](shell::TestHooks::Evaluate evaluate, shell::TestHooks::Evaluate evaluateInBridge,
+                           shell::TestHooks::Activate activate, std::function<void()> closeWindow) {
     const double ready = nowSinceBoot();
     auto [rss, processes] = familyRssKb();
     std::printf("page loaded %.0f ms after process start; %d processes, %.1f MB RSS together\n",
@@ -255,7 +261,7 @@ int main() {
         std::printf(", native load ended %.0f", (nativeLoadEndedAt() - started) * 1000);
         std::printf("\nsearch ready: %d processes, %.1f MB RSS together\n", processes, static_cast<double>(rss) / 1024);
       }
-    evaluate(body, [evaluate, activate, closeWindow, token](bool ok, std::string result) {
+    evaluate(body, [evaluate, evaluateInBridge, activate, closeWindow, token](bool ok, std::string result) {
       check(ok, "page checks ran", ok ? "" : result);
       rapidjson::Document doc;
       if (ok) doc.Parse(result.c_str());
@@ -276,9 +282,7 @@ int main() {
         check(str("meta") == appMetaJson(), "app_meta through the bridge", str("meta"));
         check(str("metaWithArgs") == appMetaJson(), "app_meta ignores its arguments", str("metaWithArgs"));
         check(str("declined") == "command not found", "other command rejected", str("declined"));
-        const std::string refused = replyEnvelope(CommandReply::error(std::string(kRefusedKey)));
-        check(str("withoutKey") == refused, "message without the key refused", str("withoutKey"));
-        check(str("notAString") == refused, "non-text message refused", str("notAString"));
+        check(str("handlerInPage") == "undefined", "no message handler in the page's world", str("handlerInPage"));
         check(str("windowTitle") == "Veltori", "window title query", str("windowTitle"));
         check(json("innerSize").find("\"width\":980") != std::string::npos, "inner size query", json("innerSize"));
         check(json("resizable") == "true", "resizable query", json("resizable"));
@@ -304,7 +308,18 @@ int main() {
       } else if (ok) {
         check(false, "page checks answered an object", result);
       }
-      checkEditMenu(evaluate, activate, closeWindow);
+      evaluateInBridge(kRawMessages, [evaluate, activate, closeWindow](bool ok, std::string result) {
+        rapidjson::Document raw;
+        if (ok) raw.Parse(result.c_str());
+        auto str = [&](const char* key) {
+          return ok && raw.IsObject() && raw.HasMember(key) && raw[key].IsString() ? std::string(raw[key].GetString())
+                                                                                  : result;
+        };
+        const std::string refused = replyEnvelope(CommandReply::error(std::string(kRefusedKey)));
+        check(str("withoutKey") == refused, "message without the key refused", str("withoutKey"));
+        check(str("notAString") == refused, "non-text message refused", str("notAString"));
+        checkEditMenu(evaluate, activate, closeWindow);
+      });
     });
     });
   };

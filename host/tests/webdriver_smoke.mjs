@@ -4,43 +4,20 @@
 // Usage (under a display): node webdriver_smoke.mjs APP SCREENSHOT.png [--expect-ui]
 import { spawn } from "node:child_process";
 import { writeFileSync } from "node:fs";
+import { driverClient, driverPort, until } from "../../ui/e2e/webdriver.mjs";
 
 const [app, screenshot, flag] = process.argv.slice(2);
 const expectUi = flag === "--expect-ui";
-const port = 20000 + Math.floor(Math.random() * 20000);
-const base = `http://127.0.0.1:${port}`;
+const port = driverPort();
+// Every call gives up well inside the test's own time limit.
+const call = driverClient(`http://127.0.0.1:${port}`, { timeoutMs: 30000 });
 const driver = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: ["ignore", "inherit", "inherit"] });
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let failures = 0;
 const check = (ok, what, detail = "") => {
   console.log(`${ok ? "ok" : "FAIL"}: ${what}${detail ? ` -- ${detail}` : ""}`);
   if (!ok) failures++;
 };
-
-async function call(method, path, body) {
-  const response = await fetch(base + path, {
-    method,
-    headers: { "content-type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const json = await response.json();
-  if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
-  return json.value;
-}
-
-async function waitFor(what, probe, ms = 15000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    try {
-      const value = await probe();
-      if (value) return value;
-    } catch (e) {
-      if (Date.now() > end) throw e;
-    }
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(200);
-  }
-}
+const waitFor = (what, probe) => until(what, probe, 15000, 200);
 
 let session;
 try {
@@ -84,7 +61,7 @@ try {
 } catch (e) {
   check(false, "automation run", String(e.message || e));
 } finally {
-  if (session) await call("DELETE", `/session/${session}`).catch(() => {});
+  if (session) await call("DELETE", `/session/${session}`, undefined, 10000).catch(() => {});
   driver.kill();
 }
 console.log(`${failures} failed`);

@@ -2,50 +2,26 @@
 // automation build calls the real account service on its own HTTPS origin, with no proxy;
 // the sign-in must survive a restart of the app. Skipped when no automation build exists.
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
+import { sleep, startDriver, until, whyNoHost } from './webdriver.mjs';
 import { REPO } from './browser.mjs';
 import { ACCOUNT_ORIGIN, makeCertificate, serviceProblem, startService } from './account-service.mjs';
 
 const APP = process.env.VELTORI_HOST_APP ?? join(REPO, 'build', 'host', 'veltori-automation');
+// The host's data folder keeps the app's earlier id, so users' stored data stays where it was.
 const DATA_FOLDER = 'com.kelvani.tavro';
-const has = (cmd) => spawnSync('sh', ['-c', `command -v ${cmd}`]).status === 0;
-const missing = !existsSync(APP)
-  ? `no automation build of the host at ${APP}`
-  : !has('WebKitWebDriver')
-    ? 'WebKitWebDriver is not installed'
-    : !process.env.DISPLAY && !has('xvfb-run')
-      ? 'no display and no xvfb-run'
-      : null;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const missing = whyNoHost(APP);
 
 describe('account sync inside the desktop host', { skip: missing ?? false }, () => {
-  let driver, base, session, home, service;
+  let driver, session, home, service;
 
-  async function call(method, path, body) {
-    const response = await fetch(base + path, {
-      method,
-      headers: { 'content-type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const json = await response.json();
-    if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
-    return json.value;
-  }
+  // Set once the driver's port is known.
+  let call = () => Promise.reject(new Error('the driver has not started'));
   const s = (path) => `/session/${session}${path}`;
   const run = (script, ...args) => call('POST', s('/execute/sync'), { script, args });
-  async function until(what, probe, ms = 30000) {
-    const end = Date.now() + ms;
-    for (;;) {
-      const value = await probe().catch(() => null);
-      if (value) return value;
-      if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-      await sleep(100);
-    }
-  }
   const find = async (css) => Object.values(await call('POST', s('/element'), { using: 'css selector', value: css }))[0];
   const type = async (css, text) => call('POST', s(`/element/${await find(css)}/value`), { text });
   const click = (css, text = '') =>
@@ -58,7 +34,7 @@ describe('account sync inside the desktop host', { skip: missing ?? false }, () 
   const ask = (path) =>
     call('POST', s('/execute/async'), {
       script: `const done = arguments[arguments.length - 1];
-        fetch(${JSON.stringify(ACCOUNT_ORIGIN)} + arguments[0], { credentials: 'include', headers: { 'Content-Type': 'application/json' } })
+        fetch(${JSON.stringify(ACCOUNT_ORIGIN)} + arguments[0], { credentials: 'include', headers: { 'Content-Type': 'application/json' }, signal: AbortSignal.timeout(20000) })
           .then((r) => r.json()).then(done, (e) => done({ error: String(e) }));`,
       args: [path],
     });
@@ -106,37 +82,17 @@ describe('account sync inside the desktop host', { skip: missing ?? false }, () 
     home = mkdtempSync(join(tmpdir(), 'veltori-host-sync-'));
     const { cert, key } = makeCertificate(home);
     service = await startService({ db: join(home, 'accounts.db'), cert, key, allow: ['veltori://localhost'] });
-    const port = 20000 + Math.floor(Math.random() * 20000);
-    base = `http://127.0.0.1:${port}`;
-    const command = process.env.DISPLAY
-      ? ['WebKitWebDriver', [`--port=${port}`]]
-      : ['xvfb-run', ['-a', '-s', '-screen 0 1280x900x24', 'WebKitWebDriver', `--port=${port}`]];
-    driver = spawn(command[0], command[1], {
-      detached: true,
-      stdio: 'ignore',
-      env: {
-        ...process.env,
-        HOME: home,
-        XDG_DATA_HOME: join(home, 'data'),
-        XDG_CACHE_HOME: join(home, 'cache'),
-        NO_AT_BRIDGE: '1',
-        // The automation build accepts this certificate for the service's host.
-        VELTORI_TEST_TLS_CERT: cert,
-        VELTORI_TEST_TLS_HOST: new URL(ACCOUNT_ORIGIN).hostname,
-      },
+    driver = await startDriver(home, {
+      // The automation build accepts this certificate for the service's host.
+      VELTORI_TEST_TLS_CERT: cert,
+      VELTORI_TEST_TLS_HOST: new URL(ACCOUNT_ORIGIN).hostname,
     });
-    await until('the driver', () => call('GET', '/status').then((v) => v.ready), 20000);
+    call = driver.call;
   });
 
   after(async () => {
     if (session) await closeApp();
-    if (driver) {
-      try {
-        process.kill(-driver.pid);
-      } catch {
-        // already gone
-      }
-    }
+    driver?.stop();
     service?.kill();
     if (home) rmSync(home, { recursive: true, force: true });
   });

@@ -1,26 +1,19 @@
 // The real desktop host (its automation build) driven through WebKitWebDriver:
 // the UI as users get it, in WebKitGTK. Skipped when no automation build exists.
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
+import { has, sleep, startDriver, until, whyNoHost } from './webdriver.mjs';
 import { REPO, RESULTS } from './browser.mjs';
 
 const APP = process.env.VELTORI_HOST_APP ?? join(REPO, 'build', 'host', 'veltori-automation');
-const has = (cmd) => spawnSync('sh', ['-c', `command -v ${cmd}`]).status === 0;
-const missing = !existsSync(APP)
-  ? `no automation build of the host at ${APP}`
-  : !has('WebKitWebDriver')
-    ? 'WebKitWebDriver is not installed'
-    : !process.env.DISPLAY && !has('xvfb-run')
-      ? 'no display and no xvfb-run'
-      : null;
+const missing = whyNoHost(APP);
 
 const QUERIES = ['taberu', 'tokyo', 'k', 'a', 'shi', 'たべる', 'かって', '食べる', '日本', 'たべました', '食べました',
   'しずかじゃない', 'いかない', '学习', '跑步', 'eat', 'delicious', 'hot water', 'ｔａｂｅｒｕ', 'の', 'e'];
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // In the page: a WebAssembly engine with the data, built from the page's own assets.
 const PAGE_WASM_ENGINE = `
@@ -50,31 +43,15 @@ function processStart(binary) {
 }
 
 describe('inside the desktop host', { skip: missing ?? false }, () => {
-  let driver, base, session, home, saveDir;
+  let driver, session, home, saveDir;
 
-  async function call(method, path, body) {
-    const response = await fetch(base + path, {
-      method,
-      headers: { 'content-type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const json = await response.json();
-    if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
-    return json.value;
-  }
+  // Set once the driver's port is known.
+  let call = () => Promise.reject(new Error('the driver has not started'));
   const s = (path) => `/session/${session}${path}`;
   const run = (script, ...args) => call('POST', s('/execute/sync'), { script, args });
-  const runAsync = (script) => call('POST', s('/execute/async'), { script, args: [] });
+  // The differential run compares thousands of queries in one script.
+  const runAsync = (script) => call('POST', s('/execute/async'), { script, args: [] }, 300000);
 
-  async function until(what, probe, ms = 30000) {
-    const end = Date.now() + ms;
-    for (;;) {
-      const value = await probe().catch(() => null);
-      if (value) return value;
-      if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-      await sleep(100);
-    }
-  }
   const find = async (css) => Object.values((await call('POST', s('/element'), { using: 'css selector', value: css })))[0];
   const text = (css) => run('const n = document.querySelector(arguments[0]); return n ? n.textContent : null;', css);
 
@@ -83,28 +60,13 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
     mkdirSync(join(home, 'speech'));
     saveDir = join(home, 'exports');
     mkdirSync(saveDir);
-    const port = 20000 + Math.floor(Math.random() * 20000);
-    base = `http://127.0.0.1:${port}`;
-    const command = process.env.DISPLAY
-      ? ['WebKitWebDriver', [`--port=${port}`]]
-      : ['xvfb-run', ['-a', '-s', '-screen 0 1280x900x24', 'WebKitWebDriver', `--port=${port}`]];
-    // Fresh storage: the host keeps web storage under the XDG data folder.
-    driver = spawn(command[0], command[1], {
-      detached: true,
-      stdio: 'ignore',
-      env: {
-        ...process.env,
-        HOME: home,
-        XDG_DATA_HOME: join(home, 'data'),
-        XDG_CACHE_HOME: join(home, 'cache'),
-        NO_AT_BRIDGE: '1',
-        // The test build writes what it speaks to files here.
-        VELTORI_SPEECH_DIR: join(home, 'speech'),
-        // The automation build's save dialog accepts its suggested name in this folder by itself.
-        VELTORI_TEST_SAVE_DIR: saveDir,
-      },
+    driver = await startDriver(home, {
+      // The test build writes what it speaks to files here.
+      VELTORI_SPEECH_DIR: join(home, 'speech'),
+      // The automation build's save dialog accepts its suggested name in this folder by itself.
+      VELTORI_TEST_SAVE_DIR: saveDir,
     });
-    await until('the driver', () => call('GET', '/status').then((v) => v.ready), 20000);
+    call = driver.call;
     const started = Date.now();
     const created = await call('POST', '/session', {
       capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: APP, args: [] } } },
@@ -116,13 +78,7 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
 
   after(async () => {
     if (session) await call('DELETE', s('')).catch(() => {});
-    if (driver) {
-      try {
-        process.kill(-driver.pid);
-      } catch {
-        // already gone
-      }
-    }
+    driver?.stop();
     rmSync(home, { recursive: true, force: true });
   });
 
@@ -378,13 +334,17 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
   it('refuses a message without the key, and commands outside the table', async () => {
     const answers = await runAsync(`const done = arguments[arguments.length - 1];
       (async () => {
-        const direct = await window.webkit.messageHandlers.veltori.postMessage(JSON.stringify({ command: 'app_meta' }));
+        // The handler is registered in the bridge's own script world; should the page reach it
+        // anyway, it has no key to send.
+        const handler = window.webkit?.messageHandlers?.veltori;
+        const direct = handler ? await handler.postMessage(JSON.stringify({ command: 'app_meta' })) : 'absent';
         const refused = [];
         for (const name of ['plugin:window|set_title', 'plugin:menu|new', 'plugin:tray|new', 'plugin:window|internal_toggle_maximize', 'App_meta'])
           refused.push(await window.__VELTORI__.invoke(name, { value: 'x' }).then(() => 'granted', (e) => e.message));
         return { direct, refused };
       })().then(done, (e) => done({ error: String(e) }));`);
-    assert.match(answers.direct, /missing or wrong key/);
+    assert.match(answers.direct, /missing or wrong key|absent/);
+    console.log(`message handler seen from the page: ${answers.direct === 'absent' ? 'no' : 'yes, refused'}`);
     for (const message of answers.refused) assert.match(message, /not allowed|command not found/);
   });
 
