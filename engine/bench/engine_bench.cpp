@@ -119,15 +119,30 @@ void BM_Deinflect(benchmark::State& state) {
 }
 BENCHMARK(BM_Deinflect)->Unit(benchmark::kMicrosecond);
 
-// A 2,000-character text of everyday sentences, segmented whole.
+// A 2,000-character text of real, varied sentences: the dictionary's own example
+// sentences in file order (news, conversation, polite and casual speech), segmented whole.
+std::string realisticText(const DictionaryStore& store, std::size_t characters) {
+  std::string text;
+  std::size_t count = 0;
+  for (const auto& entry : store.entries) {
+    for (const auto& example : entry.x) {
+      const std::size_t n = codePointCount(example.j);
+      if (count + n > characters) continue;
+      text += example.j;
+      count += n;
+    }
+    if (count + 8 > characters) break;
+  }
+  while (count < characters) {
+    text += "。";
+    ++count;
+  }
+  return text;
+}
+
 void BM_Segment2000(benchmark::State& state) {
   const auto& d = dictionary();
-  const std::string sentences =
-      "私は昨日、新しい本を買いました。コーヒーを飲みながら新聞を読んでる。もう全部食べちゃった！"
-      "政府は新しい経済政策を発表した。３時に駅で会いましょう。この部屋はとても静かです。";
-  std::string text;
-  while (codePointCount(text) + codePointCount(sentences) <= 2000) text += sentences;
-  while (codePointCount(text) < 2000) text += "あ";
+  const std::string text = realisticText(d.store, 2000);
   std::size_t tokens = 0;
   for (auto _ : state) {
     auto result = segment(d.store, d.index, text);

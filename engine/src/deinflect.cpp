@@ -270,6 +270,9 @@ bool startsInRow(const Text& s, KanaRow row) {
 // The meaning of an inflected ending, from its longest telling suffix.
 const char* labelOf(const Text& in, const Text& out) {
   static const std::pair<std::u32string_view, const char*> BY_SUFFIX[] = {
+      {U"続ける", "持续"}, {U"つづける", "持续"}, {U"始める", "开始"}, {U"はじめる", "开始"}, {U"出す", "开始"},
+      {U"だす", "开始"}, {U"終わる", "完成"}, {U"おわる", "完成"}, {U"終える", "完成"}, {U"おえる", "完成"},
+      {U"直す", "重做"}, {U"なおす", "重做"}, {U"ください", "请求"},
       {U"ませんでした", "礼貌过去否定"}, {U"ましょう", "礼貌意志"}, {U"ましたら", "礼貌条件"},
       {U"ました", "礼貌过去"}, {U"ません", "礼貌否定"}, {U"まして", "礼貌"}, {U"ます", "礼貌"}, {U"ませ", "礼貌"},
       {U"させる", "使役"}, {U"される", "被动"}, {U"られる", "被动/可能"}, {U"できる", "可能"}, {U"なさい", "命令"},
@@ -279,7 +282,8 @@ const char* labelOf(const Text& in, const Text& out) {
       {U"ちまう", "完了"}, {U"じまう", "完了"}, {U"てある", "存续"}, {U"ていく", "趋向"}, {U"でいく", "趋向"},
       {U"てくる", "趋向"}, {U"でくる", "趋向"}, {U"てみる", "尝试"}, {U"でみる", "尝试"}, {U"てあげる", "授受"},
       {U"であげる", "授受"}, {U"てくれる", "授受"}, {U"でくれる", "授受"}, {U"てもらう", "授受"},
-      {U"でもらう", "授受"}, {U"てください", "请求"}, {U"でください", "请求"}, {U"じゃなくて", "否定"},
+      {U"でもらう", "授受"}, {U"ていただく", "授受"}, {U"でいただく", "授受"}, {U"てくださる", "授受"},
+      {U"でくださる", "授受"}, {U"てください", "请求"}, {U"でください", "请求"}, {U"じゃなくて", "否定"},
       {U"ではなくて", "否定"}, {U"じゃない", "否定"}, {U"ではない", "否定"}, {U"ない", "否定"}, {U"ずに", "否定"},
       {U"ず", "否定"}, {U"ては", "条件"}, {U"では", "条件"}, {U"ちゃ", "条件"}, {U"じゃ", "条件"}, {U"ても", "让步"},
       {U"でも", "让步"}, {U"たら", "条件"}, {U"だら", "条件"}, {U"たり", "列举"}, {U"だり", "列举"},
@@ -337,6 +341,14 @@ std::vector<ChainRule> buildChainRules() {
     add(e.in, U"る", e.accepts, V1);
     add(cat(U"じ", e.in), U"ずる", e.accepts, VZ);
   }
+  // Verbs that follow the stem as auxiliaries (上がり続ける, 読み始める, 書き直す), and the
+  // stem before ください after an honorific お (お待ちください).
+  const std::pair<std::u32string_view, std::uint16_t> stemAuxiliaries[] = {
+      {U"続ける", V1}, {U"つづける", V1}, {U"始める", V1}, {U"はじめる", V1}, {U"終える", V1}, {U"おえる", V1},
+      {U"終わる", V5}, {U"おわる", V5}, {U"出す", V5},     {U"だす", V5},     {U"直す", V5},   {U"なおす", V5},
+      {U"ください", TERMINAL},
+  };
+  for (const auto& [aux, accepts] : stemAuxiliaries) add(aux, U"る", accepts, V1);
   // 見に行く: the stem before a verb of motion; rarely what a word ending in に is.
   add(U"に", U"る", TERMINAL, V1, 2);
   add(U"ずれば", U"ずる", TERMINAL, VZ);
@@ -356,6 +368,7 @@ std::vector<ChainRule> buildChainRules() {
     add(cat(c.i, U"すぎる"), c.u, V1, V5);
     add(cat(c.i, U"ながら"), c.u, TERMINAL, V5);
     add(cat(c.i, U"に"), c.u, TERMINAL, V5, 2);
+    for (const auto& [aux, accepts] : stemAuxiliaries) add(cat(c.i, aux), c.u, accepts, V5);
     add(cat(c.a, U"ない"), c.u, ADJ, V5);
     add(cat(c.a, U"ず"), c.u, TERMINAL, V5);
     add(cat(c.a, U"ずに"), c.u, TERMINAL, V5);
@@ -421,7 +434,8 @@ std::vector<ChainRule> buildChainRules() {
       {U"ちまう", U"て", V5},     {U"じまう", U"で", V5},     {U"てある", U"て", V5},     {U"ていく", U"て", V5},
       {U"でいく", U"で", V5},     {U"てくる", U"て", VK},     {U"でくる", U"で", VK},     {U"てみる", U"て", V1},
       {U"でみる", U"で", V1},     {U"てあげる", U"て", V1},   {U"であげる", U"で", V1},   {U"てくれる", U"て", V1},
-      {U"でくれる", U"で", V1},   {U"てもらう", U"て", V5},   {U"でもらう", U"で", V5},   {U"てください", U"て", TERMINAL},
+      {U"でくれる", U"で", V1},   {U"てもらう", U"て", V5},   {U"でもらう", U"で", V5},
+      {U"ていただく", U"て", V5}, {U"でいただく", U"で", V5}, {U"てくださる", U"て", V5}, {U"でくださる", U"で", V5},   {U"てください", U"て", TERMINAL},
       {U"でください", U"で", TERMINAL}, {U"ては", U"て", TERMINAL}, {U"では", U"で", TERMINAL}, {U"ちゃ", U"て", TERMINAL},
       {U"じゃ", U"で", TERMINAL}, {U"ても", U"て", TERMINAL}, {U"でも", U"で", TERMINAL},
   };
@@ -437,6 +451,8 @@ std::vector<ChainRule> buildChainRules() {
     add(e, U"い", accepts, ADJ);
     add(cat(U"よ", e), U"いい", accepts, ADJ);
   }
+  // The negative te-form of verbs (撮らないでください).
+  add(U"ないで", U"ない", TE, ADJ);
 
   // The copula after nouns and na-adjectives.
   const std::pair<std::u32string_view, std::uint16_t> copula[] = {
@@ -448,12 +464,30 @@ std::vector<ChainRule> buildChainRules() {
   return rules;
 }
 
-// Rules grouped by the last character of their inflected ending.
-const std::unordered_map<char32_t, std::vector<ChainRule>>& chainRulesByLast() {
-  static const auto table = [] {
-    std::unordered_map<char32_t, std::vector<ChainRule>> byLast;
-    for (auto& rule : buildChainRules()) byLast[rule.in.back()].push_back(std::move(rule));
-    return byLast;
+// Rules grouped by the last two characters of their inflected ending (a one-character
+// ending under its character alone), each group in rule order.
+struct ChainRuleTable {
+  std::vector<ChainRule> rules;
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> byEnding;
+
+  static std::uint64_t ending(char32_t beforeLast, char32_t last) {
+    return (static_cast<std::uint64_t>(beforeLast) << 32) | last;
+  }
+  const std::vector<std::uint32_t>* group(char32_t beforeLast, char32_t last) const {
+    const auto found = byEnding.find(ending(beforeLast, last));
+    return found == byEnding.end() ? nullptr : &found->second;
+  }
+};
+
+const ChainRuleTable& chainRules() {
+  static const ChainRuleTable table = [] {
+    ChainRuleTable t;
+    t.rules = buildChainRules();
+    for (std::uint32_t n = 0; n < t.rules.size(); ++n) {
+      const Text& in = t.rules[n].in;
+      t.byEnding[ChainRuleTable::ending(in.size() >= 2 ? in[in.size() - 2] : 0, in.back())].push_back(n);
+    }
+    return t;
   }();
   return table;
 }
@@ -471,13 +505,23 @@ struct ChainTerm {
 
 // Every form reachable from the query by chained rules, nearest first.
 std::vector<ChainTerm> chainTerms(const Text& n) {
-  std::vector<ChainTerm> terms = {{n, ANY_CLASS, 0, -1, nullptr}};
-  const auto& byLast = chainRulesByLast();
+  std::vector<ChainTerm> terms;
+  terms.reserve(CHAIN_MAX_TERMS);
+  terms.push_back({n, ANY_CLASS, 0, -1, nullptr});
+  const ChainRuleTable& table = chainRules();
+  std::vector<std::uint32_t> matching;
   for (std::size_t at = 0; at < terms.size() && terms.size() < CHAIN_MAX_TERMS; ++at) {
     if (terms[at].steps >= CHAIN_MAX_STEPS || terms[at].text.empty()) continue;
-    const auto bucket = byLast.find(terms[at].text.back());
-    if (bucket == byLast.end()) continue;
-    for (const auto& rule : bucket->second) {
+    // The rules whose ending can match, in rule order.
+    const Text& text = terms[at].text;
+    const auto* one = table.group(0, text.back());
+    const auto* two = text.size() >= 2 ? table.group(text[text.size() - 2], text.back()) : nullptr;
+    matching.clear();
+    if (one != nullptr) matching.insert(matching.end(), one->begin(), one->end());
+    if (two != nullptr) matching.insert(matching.end(), two->begin(), two->end());
+    if (one != nullptr && two != nullptr) std::inplace_merge(matching.begin(), matching.begin() + std::ssize(*one), matching.end());
+    for (std::uint32_t r : matching) {
+      const ChainRule& rule = table.rules[r];
       const ChainTerm& term = terms[at];
       if ((rule.accepts & term.wordClass) == 0 || !endsWith(term.text, rule.in)) continue;
       Text next = term.text.substr(0, term.text.size() - rule.in.size()) + rule.out;
@@ -568,7 +612,7 @@ std::vector<ChainedForm> deinflectChained(std::string_view text) {
     // Labels from the dictionary form outwards: 食べさせられた is 使役, 被动, 过去.
     for (int at = static_cast<int>(k); at > 0; at = terms[at].parent) {
       const char* label = terms[at].rule->label;
-      if (*label != '\0') form.labels.emplace_back(label);
+      if (*label != '\0') form.labels.push_back(label);
     }
     out.push_back(std::move(form));
   }

@@ -146,6 +146,26 @@ constexpr std::u32string_view ROW_O = U"をこごそぞとどのぼもろ";
 
 const std::array<std::u32string_view, 5> KANA_ROWS = {ROW_A, ROW_I, ROW_U, ROW_E, ROW_O};
 
+bool isKanji(char32_t cp) {
+  return (cp >= 0x3400 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0x20000 && cp <= 0x3134F) ||
+         cp == 0x3007;
+}
+
+bool hasKanji(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (isKanji(nextCodePoint(text, pos))) return true;
+  }
+  return false;
+}
+
+bool allKanji(std::string_view text) {
+  if (text.empty()) return false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (!isKanji(nextCodePoint(text, pos))) return false;
+  }
+  return true;
+}
+
 bool isWhiteSpace(char32_t cp) {
   return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0xA0 || cp == 0x1680 ||
          (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||

@@ -100,7 +100,7 @@ namespace {
 
 // What each ending meant, from the dictionary form outwards.
 TEST(Deinflect, ChainedLabels) {
-  const std::pair<const char*, std::vector<std::string>> cases[] = {
+  const std::pair<const char*, std::vector<std::string_view>> cases[] = {
       {"食べさせられた", {"使役", "被动/可能", "过去"}},
       {"食べちゃった", {"て形", "完了", "过去"}},
       {"行かなかった", {"否定", "过去"}},

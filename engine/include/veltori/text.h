@@ -9,6 +9,12 @@
 
 namespace veltori {
 
+// An ideograph (kanji or hanzi): the CJK unified blocks and their extensions, the
+// compatibility block and 〇. One rule for the engine, the data build and its checks.
+bool isKanji(char32_t cp);
+bool hasKanji(std::string_view text);
+bool allKanji(std::string_view text);  // false for the empty text
+
 // The white-space set used wherever text is trimmed or stripped.
 bool isWhiteSpace(char32_t cp);
 std::string trimWhiteSpace(std::string_view text);
