@@ -5,12 +5,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "synthetic_data.h"
 #include "veltori/deinflect.h"
+#include "veltori/read_file.h"
 #include "veltori/search.h"
 #include "veltori/segment.h"
 #include "veltori/utf8.h"
@@ -24,19 +23,12 @@ struct DataFiles {
   std::string word, kanji, origin;
 };
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return std::move(bytes).str();
-}
-
 const DataFiles& dataFiles() {
   static const DataFiles files = [] {
     const char* env = std::getenv("VELTORI_DATA");
     const std::filesystem::path dir = env ? env : VELTORI_DATA_DIR;
     if (std::filesystem::exists(dir / "jmdict-lite.json") && std::filesystem::exists(dir / "kanjidic2-lite.json")) {
-      return DataFiles{readFile(dir / "jmdict-lite.json"), readFile(dir / "kanjidic2-lite.json"), dir.string()};
+      return DataFiles{readFileOrThrow(dir / "jmdict-lite.json"), readFileOrThrow(dir / "kanjidic2-lite.json"), dir.string()};
     }
     return DataFiles{bench::syntheticWordFile(22000), bench::syntheticKanjiFile(12600), "synthetic"};
   }();

@@ -18,34 +18,22 @@ bool endsWith(const Text& s, std::u32string_view suffix) { return std::u32string
 
 Text dropLast(const Text& s) { return s.empty() ? s : s.substr(0, s.size() - 1); }
 
-Text lastOf(const Text& s) { return s.empty() ? Text() : s.substr(s.size() - 1); }
-
-bool inRow(const Text& kana, KanaRow row) {
-  return KANA_ROWS[static_cast<int>(row)].find(kana) != std::u32string_view::npos;
-}
-
-// The kana in the same column of `row`; callers check membership first.
-Text shift(const Text& kana, KanaRow row) {
-  for (const auto& candidate : KANA_ROWS) {
-    const auto column = candidate.find(kana);
-    if (column != std::u32string_view::npos) return Text(1, KANA_ROWS[static_cast<int>(row)][column]);
-  }
-  return Text();
+// `s` with its last kana moved from row `from` to row `to` (書き → 書く), when it is in `from`.
+void addShiftedLast(const Text& s, KanaRow from, KanaRow to, Candidates& out) {
+  if (s.empty() || !inKanaRow(s.back(), from)) return;
+  if (const auto shifted = shiftKanaRow(s.back(), to)) out.push_back(dropLast(s) + *shifted);
 }
 
 void lastIToU(const Text& s, Candidates& out) {
-  const Text last = lastOf(s);
-  if (inRow(last, KanaRow::i)) out.push_back(dropLast(s) + shift(last, KanaRow::u));
+  addShiftedLast(s, KanaRow::i, KanaRow::u, out);
 }
 
 void lastAToU(const Text& s, Candidates& out) {
-  const Text last = lastOf(s);
-  if (inRow(last, KanaRow::a)) out.push_back(dropLast(s) + shift(last, KanaRow::u));
+  addShiftedLast(s, KanaRow::a, KanaRow::u, out);
 }
 
 void lastEToU(const Text& s, Candidates& out) {
-  const Text last = lastOf(s);
-  if (inRow(last, KanaRow::e)) out.push_back(dropLast(s) + shift(last, KanaRow::u));
+  addShiftedLast(s, KanaRow::e, KanaRow::u, out);
 }
 
 void teStemCandidates(const Text& s, std::u32string_view marker, Candidates& out) {
@@ -88,8 +76,7 @@ void negativeCandidates(const Text& s, Candidates& out) {
 }
 
 void volitionalCandidates(const Text& s, Candidates& out) {
-  const Text last = lastOf(s);
-  if (inRow(last, KanaRow::o)) out.push_back(dropLast(s) + shift(last, KanaRow::u));
+  addShiftedLast(s, KanaRow::o, KanaRow::u, out);
   out.push_back(s + U"る");
   if (s == U"し") out.push_back(U"する");
   if (s == U"こ") {
@@ -263,9 +250,7 @@ struct ChainRule {
   const char* label = "";  // what the ending means, as the reader shows it
 };
 
-bool startsInRow(const Text& s, KanaRow row) {
-  return !s.empty() && KANA_ROWS[static_cast<int>(row)].find(s[0]) != std::u32string_view::npos;
-}
+bool startsInRow(const Text& s, KanaRow row) { return !s.empty() && inKanaRow(s[0], row); }
 
 // The meaning of an inflected ending, from its longest telling suffix.
 const char* labelOf(const Text& in, const Text& out) {
@@ -568,16 +553,17 @@ std::vector<Text> ruleCandidates(const Text& n) {
       if (!candidate.empty() && candidate != n) addDistinct(result, std::move(candidate));
     }
   }
-  const Text last = lastOf(n);
-  if (inRow(last, KanaRow::e)) addDistinct(result, dropLast(n) + shift(last, KanaRow::u));
-  if (n.size() >= 3 && last == U"う") {
-    const Text before = n.substr(n.size() - 2, 1);
-    if (inRow(before, KanaRow::o)) {
-      const Text base = n.substr(0, n.size() - 2);
-      addDistinct(result, base + shift(before, KanaRow::u));
-      addDistinct(result, base + U"る");
+  // An imperative (書け), and a volitional in -ou (書こう).
+  candidates.clear();
+  addShiftedLast(n, KanaRow::e, KanaRow::u, candidates);
+  if (n.size() >= 3 && n.back() == U'う') {
+    const Text base = n.substr(0, n.size() - 1);
+    if (inKanaRow(base.back(), KanaRow::o)) {
+      addShiftedLast(base, KanaRow::o, KanaRow::u, candidates);
+      candidates.push_back(dropLast(base) + U"る");
     }
   }
+  for (auto& candidate : candidates) addDistinct(result, std::move(candidate));
   return result;
 }
 

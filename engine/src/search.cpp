@@ -115,15 +115,6 @@ bool isRomajiQuery(std::string_view n) {
   return std::all_of(n.begin() + 1, n.end(), [](char c) { return isAsciiAlnum(c) || c == '\'' || c == '-'; });
 }
 
-bool hasIdeograph(std::string_view n) {
-  std::size_t pos = 0;
-  while (pos < n.size()) {
-    const char32_t cp = nextCodePoint(n, pos);
-    if ((cp >= 0x3400 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF)) return true;
-  }
-  return false;
-}
-
 // Substring search tuned for the blob columns. It filters on the needle's two rarest
 // bytes (counted over the whole column), 16 positions at a time where the target has
 // vector instructions, else with memchr on the rarest byte; candidates are then checked
@@ -427,7 +418,7 @@ std::vector<SearchHit> search(const DictionaryStore& store, const SearchIndex& i
   for (EntryIndex idx : allWords) scores.offer(idx, SCORE_TIERS.englishAllWords);
 
   // Chinese: a query with Chinese characters, no kana and no Japanese word of that spelling.
-  const bool chinese = hasIdeograph(n) && !japaneseWord && !hasKana(n);
+  const bool chinese = hasKanji(n) && !japaneseWord && !hasKana(n);
   if (chinese) {
     // Entries whose Chinese glosses hold the query; those with a gloss equal to it.
     const BlobColumn& zh = index.zhBlobs;
@@ -458,7 +449,7 @@ std::vector<SearchHit> search(const DictionaryStore& store, const SearchIndex& i
     scores.offerAll(reading.prefix, b - 20);
   }
 
-  if (hasIdeograph(n)) scanBlobs(index.zhBlobs, n, 56, scores);
+  if (hasKanji(n)) scanBlobs(index.zhBlobs, n, 56, scores);
   scanBlobs(index.blobs, n, 42, scores);
   if (chinese) {
     for (const auto& spelling : mappedSpellings(n, MAPPED_SPELLING_LIMIT)) {
@@ -482,24 +473,12 @@ std::vector<SearchHit> search(const DictionaryStore& store, const SearchIndex& i
   return scores.ranked();
 }
 
-std::vector<SearchHit> search(std::string_view query) {
-  const auto dictionary = currentDictionary();
-  if (!dictionary) return {};
-  return search(dictionary->store, dictionary->index, query);
-}
-
 std::optional<SearchHit> wordOfTheDay(const DictionaryStore& store, LocalDate date) {
   const auto n = static_cast<std::int64_t>(std::min<std::size_t>(WOTD_POOL, store.entries.size()));
   if (n == 0) return std::nullopt;
   const std::int64_t day = std::int64_t{date.year} * 372 + std::int64_t{date.month} * 31 + date.day;
   const auto idx = static_cast<EntryIndex>(((day % n) + n) % n);
   return SearchHit{idx, static_cast<double>(store.entries[idx].w)};
-}
-
-std::optional<SearchHit> wordOfTheDay(LocalDate date) {
-  const auto dictionary = currentDictionary();
-  if (!dictionary) return std::nullopt;
-  return wordOfTheDay(dictionary->store, date);
 }
 
 }  // namespace veltori

@@ -529,10 +529,4 @@ std::vector<SegmentToken> segment(const DictionaryStore& store, const SearchInde
   return tokens;
 }
 
-std::vector<SegmentToken> segment(std::string_view text) {
-  const auto dictionary = currentDictionary();
-  if (!dictionary) return {};
-  return segment(dictionary->store, dictionary->index, text);
-}
-
 }  // namespace veltori

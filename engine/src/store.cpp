@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cstring>
 #include <cmath>
-#include <mutex>
 
 #include "veltori/utf8.h"
 
@@ -482,9 +481,6 @@ std::string parseFile(RecordBuilder::FileKind kind, const std::string& text, Dic
   return {};
 }
 
-std::mutex publishMutex;
-std::shared_ptr<const LoadedDictionary> published;
-
 }  // namespace
 
 std::variant<std::shared_ptr<const LoadedDictionary>, LoadError> buildDictionary(std::string wordBytes,
@@ -540,39 +536,9 @@ std::variant<std::shared_ptr<const LoadedDictionary>, LoadError> buildDictionary
   return std::shared_ptr<const LoadedDictionary>(std::move(loaded));
 }
 
-std::string loadDictionary(std::string wordBytes, std::string kanjiBytes) {
-  auto built = buildDictionary(std::move(wordBytes), std::move(kanjiBytes));
-  if (auto* error = std::get_if<LoadError>(&built)) return error->message;
-  std::lock_guard lock(publishMutex);
-  published = std::get<std::shared_ptr<const LoadedDictionary>>(std::move(built));
-  return {};
-}
-
-std::shared_ptr<const LoadedDictionary> currentDictionary() {
-  std::lock_guard lock(publishMutex);
-  return published;
-}
-
-const DictionaryStore* currentStore() {
-  std::lock_guard lock(publishMutex);
-  return published ? &published->store : nullptr;
-}
-
-const SearchIndex* currentIndex() {
-  std::lock_guard lock(publishMutex);
-  return published ? &published->index : nullptr;
-}
-
-const DictionaryEntry& entryAt(EntryIndex idx) { return currentStore()->entries[static_cast<std::size_t>(idx)]; }
-
 EntryIndex indexOfEntryId(const DictionaryStore& store, EntryId id) {
   const auto it = store.idToIdx.find(id);
   return it == store.idToIdx.end() ? -1 : it->second;
-}
-
-EntryIndex indexOfEntryId(EntryId id) {
-  const auto dictionary = currentDictionary();
-  return dictionary ? indexOfEntryId(dictionary->store, id) : -1;
 }
 
 std::string_view entryJson(const DictionaryStore& store, EntryIndex idx) {

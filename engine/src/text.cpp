@@ -272,21 +272,39 @@ std::string foldLongVowels(std::string_view romaji) {
   }
 }
 
-std::optional<std::string> shiftKanaRow(std::string_view kana, KanaRow row) {
-  const std::u32string needle = decodeUtf8(kana);
+namespace {
+
+// The column of the first row (a, i, u, e, o order) that holds `needle`.
+std::optional<std::size_t> kanaColumn(std::u32string_view needle) {
   for (const auto& candidate : KANA_ROWS) {
     const auto column = candidate.find(needle);
-    if (column != std::u32string_view::npos) {
-      std::string out;
-      appendUtf8(out, KANA_ROWS[static_cast<int>(row)][column]);
-      return out;
-    }
+    if (column != std::u32string_view::npos) return column;
   }
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<std::string> shiftKanaRow(std::string_view kana, KanaRow row) {
+  const auto column = kanaColumn(decodeUtf8(kana));
+  if (!column) return std::nullopt;
+  std::string out;
+  appendUtf8(out, KANA_ROWS[static_cast<std::size_t>(row)][*column]);
+  return out;
+}
+
 bool inKanaRow(std::string_view kana, KanaRow row) {
-  return KANA_ROWS[static_cast<int>(row)].find(decodeUtf8(kana)) != std::u32string_view::npos;
+  return KANA_ROWS[static_cast<std::size_t>(row)].find(decodeUtf8(kana)) != std::u32string_view::npos;
+}
+
+std::optional<char32_t> shiftKanaRow(char32_t kana, KanaRow row) {
+  const auto column = kanaColumn(std::u32string_view(&kana, 1));
+  if (!column) return std::nullopt;
+  return KANA_ROWS[static_cast<std::size_t>(row)][*column];
+}
+
+bool inKanaRow(char32_t kana, KanaRow row) {
+  return KANA_ROWS[static_cast<std::size_t>(row)].find(kana) != std::u32string_view::npos;
 }
 
 std::string lastChar(std::string_view text) {

@@ -175,18 +175,5 @@ TEST(Store, ExampleReadingAndKanjiChineseKeysAreKept) {
   EXPECT_TRUE(kanjiJson(store, "駅").ends_with(R"("f":1000,"zh":"驿","py":["yì"],"zm":["车站","驿站"]})"));
 }
 
-TEST(Store, FailedLoadKeepsThePreviousDictionary) {
-  ASSERT_EQ(loadDictionary(readFixture("jmdict-lite.json"), readFixture("kanjidic2-lite.json")), "");
-  const auto before = currentDictionary();
-  ASSERT_NE(before, nullptr);
-  EXPECT_NE(loadDictionary("not json", EMPTY_KANJI_FILE), "");
-  EXPECT_EQ(currentDictionary(), before);
-  EXPECT_EQ(currentStore(), &before->store);
-  EXPECT_EQ(currentIndex(), &before->index);
-  EXPECT_EQ(indexOfEntryId(1358280), indexOfEntryId(before->store, 1358280));
-  EXPECT_EQ(entryAt(0).i, 1008630);
-  ASSERT_FALSE(search("taberu").empty());
-}
-
 }  // namespace
 }  // namespace veltori

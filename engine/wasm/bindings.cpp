@@ -2,7 +2,9 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "veltori/conjugate.h"
@@ -22,6 +24,10 @@ namespace {
 // The two files' bytes land here straight from the page, then move into the store.
 std::string staged[2];
 
+// The page's dictionary: replaced only by a load that succeeds. The module runs on one
+// thread, so a plain pointer is enough.
+std::shared_ptr<const LoadedDictionary> current;
+
 val strings(const std::vector<std::string>& items) {
   val out = val::array();
   for (std::size_t n = 0; n < items.size(); ++n) out.set(n, items[n]);
@@ -35,7 +41,7 @@ std::wstring wide(const std::string& text) {
   return std::wstring(cps.begin(), cps.end());
 }
 
-const DictionaryStore* storeOrNull() { return currentStore(); }
+const DictionaryStore* storeOrNull() { return current ? &current->store : nullptr; }
 
 bool validIndex(int idx) {
   const auto* store = storeOrNull();
@@ -54,11 +60,14 @@ std::string loadStaged() {
   std::string word = std::move(staged[0]), kanji = std::move(staged[1]);
   staged[0].clear();
   staged[1].clear();
-  return loadDictionary(std::move(word), std::move(kanji));
+  auto built = buildDictionary(std::move(word), std::move(kanji));
+  if (auto* error = std::get_if<LoadError>(&built)) return error->message;
+  current = std::get<std::shared_ptr<const LoadedDictionary>>(std::move(built));
+  return {};
 }
 
 val searchHits(const std::string& query) {
-  const auto hits = search(query);
+  const auto hits = current ? search(current->store, current->index, query) : std::vector<SearchHit>{};
   std::vector<std::int32_t> idx(hits.size());
   std::vector<double> score(hits.size());
   for (std::size_t n = 0; n < hits.size(); ++n) {
@@ -80,10 +89,10 @@ std::string kanjiJsonOf(const std::string& character) {
   return store ? std::string(kanjiJson(*store, character)) : std::string();
 }
 
-int indexOfId(double id) { return indexOfEntryId(static_cast<EntryId>(id)); }
+int indexOfId(double id) { return current ? indexOfEntryId(current->store, static_cast<EntryId>(id)) : -1; }
 
 val wordOfTheDayOn(int year, int month, int day) {
-  const auto hit = wordOfTheDay(LocalDate{year, month, day});
+  const auto hit = current ? wordOfTheDay(current->store, LocalDate{year, month, day}) : std::nullopt;
   if (!hit) return val::null();
   val out = val::object();
   out.set("idx", hit->idx);
@@ -120,7 +129,7 @@ val conjugateWord(const std::string& word, const std::string& pos) {
 // Tokens as plain objects: {text, begin, end, idx (-1 for no word), alternatives, base, inflection}.
 val segmentText(const std::string& text) {
   val out = val::array();
-  const auto tokens = segment(text);
+  const auto tokens = current ? segment(current->store, current->index, text) : std::vector<SegmentToken>{};
   for (std::size_t n = 0; n < tokens.size(); ++n) {
     const auto& t = tokens[n];
     val token = val::object();

@@ -65,7 +65,6 @@ std::string normalizeQuery(std::string_view query);
 // push out a hit the fixed lookups would return: then the list runs past the limit by
 // the chained hits that rank within it.
 std::vector<SearchHit> search(const DictionaryStore& store, const SearchIndex& index, std::string_view query);
-std::vector<SearchHit> search(std::string_view query);  // over the current dictionary
 
 struct LocalDate {
   int year;   // full year, e.g. 2025
@@ -74,6 +73,5 @@ struct LocalDate {
 };
 
 std::optional<SearchHit> wordOfTheDay(const DictionaryStore& store, LocalDate date);
-std::optional<SearchHit> wordOfTheDay(LocalDate date);  // over the current dictionary
 
 }  // namespace veltori

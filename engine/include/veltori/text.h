@@ -44,6 +44,9 @@ extern const std::array<std::u32string_view, 5> KANA_ROWS;
 // containing `kana` as a substring; none when no row contains it.
 std::optional<std::string> shiftKanaRow(std::string_view kana, KanaRow row);
 bool inKanaRow(std::string_view kana, KanaRow row);
+// The same for one character: deinflection and conjugation shift a verb's last kana.
+std::optional<char32_t> shiftKanaRow(char32_t kana, KanaRow row);
+bool inKanaRow(char32_t kana, KanaRow row);
 std::string lastChar(std::string_view text);
 
 }  // namespace veltori
