@@ -6,27 +6,13 @@
 #include "veltori/read_file.h"
 #include "veltori/search.h"
 #include "veltori/store.h"
+#include "veltori/study.h"
 #include "veltori/text.h"
 #include "veltori/utf8.h"
 
 namespace {
 
 using namespace veltori;
-
-std::string firstGloss(const DictionaryEntry& entry) {
-  if (entry.s.empty()) return {};
-  std::string zh, en;
-  for (const auto& c : entry.s.front().c) {
-    if (c.empty()) continue;
-    if (!zh.empty()) zh += "；";
-    zh += c;
-  }
-  for (std::size_t i = 0; i < entry.s.front().e.size() && i < 3; ++i) {
-    if (i > 0) en += "; ";
-    en += entry.s.front().e[i];
-  }
-  return zh.empty() ? en : zh + "  " + en;
-}
 
 }  // namespace
 
@@ -63,7 +49,7 @@ int main(int argc, char** argv) {
       if (!entry.k.empty()) std::cout << " 【" << entry.r.front() << "】";
       std::cout << " " << toRomaji(toHiragana(entry.r.front()));
       if (entry.t) std::cout << " [" << *entry.t << "]";
-      std::cout << "\n      " << firstGloss(entry) << "\n";
+      std::cout << "\n      " << glossLine(entry) << "\n";
     }
   }
   return 0;

@@ -169,6 +169,9 @@ val cardFacesAt(int idx, const std::string& direction) {
   return out;
 }
 
+// The entry's gloss line (first sense with a gloss: Chinese, else English); "" for a bad index.
+std::string glossLineAt(int idx) { return validIndex(idx) ? glossLine(storeOrNull()->entries[idx]) : std::string(); }
+
 val headwordAt(int idx, const std::string& query) {
   if (!validIndex(idx)) return val::null();
   const auto head = headwordOf(storeOrNull()->entries[idx], query);
@@ -218,4 +221,5 @@ EMSCRIPTEN_BINDINGS(veltori) {
   emscripten::function("cardFaces", &cardFacesAt);
   emscripten::function("buildAnkiCsv", &ankiCsvFor);
   emscripten::function("headword", &headwordAt);
+  emscripten::function("glossLine", &glossLineAt);
 }
