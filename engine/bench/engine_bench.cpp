@@ -81,15 +81,21 @@ void BM_BuildSearchIndex(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildSearchIndex)->Unit(benchmark::kMillisecond);
 
-// Romaji, kana, kanji, conjugated, Chinese, English and one-letter queries.
-const char* const QUERIES[] = {"taberu", "tokyo",  "k",        "a",         "shi",      "たべる",   "かって",
-                               "食べる", "日本",   "たべました", "食べました", "しずかじゃない", "いかない",
-                               "学习",   "跑步",   "eat",      "delicious", "hot water", "ｔａｂｅｒｕ", "の",
-                               "e",      "食べさせられた", "行っておきます", "読んでる", "しました", "ko-hi-", "kōhī",
-                               "tyotto", "ﾀﾍﾞﾙ",   "to eat",   "train station", "book", "red", "图书馆", "吃",
-                               "驿",     "电脑",   "a b",      "the"};
+// The shared query list (engine/bench/queries.txt): one query a line, # for comments.
+std::vector<std::string> benchmarkQueries() {
+  std::vector<std::string> queries;
+  const std::string text = readFileOrThrow(VELTORI_QUERY_LIST);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string line = text.substr(start, end - start);
+    if (!line.empty() && line[0] != '#') queries.push_back(line);
+    start = end + 1;
+  }
+  return queries;
+}
 
-void BM_Search(benchmark::State& state, const char* query) {
+void BM_Search(benchmark::State& state, const std::string& query) {
   const auto& d = dictionary();
   std::size_t hits = 0;
   for (auto _ : state) {
@@ -147,8 +153,8 @@ void BM_Segment2000(benchmark::State& state) {
 BENCHMARK(BM_Segment2000)->Unit(benchmark::kMillisecond);
 
 const bool searchRegistered = [] {
-  for (const char* query : QUERIES) {
-    benchmark::RegisterBenchmark((std::string("BM_Search/") + query).c_str(), BM_Search, query)
+  for (const std::string& query : benchmarkQueries()) {
+    benchmark::RegisterBenchmark(("BM_Search/" + query).c_str(), BM_Search, query)
         ->Unit(benchmark::kMicrosecond);
   }
   return true;

@@ -18,8 +18,9 @@ const missing = !existsSync(APP)
       ? 'no display and no xvfb-run'
       : null;
 
-const QUERIES = ['taberu', 'tokyo', 'k', 'a', 'shi', 'たべる', 'かって', '食べる', '日本', 'たべました', '食べました',
-  'しずかじゃない', 'いかない', '学习', '跑步', 'eat', 'delicious', 'hot water', 'ｔａｂｅｒｕ', 'の', 'e'];
+const QUERIES = readFileSync(join(REPO, 'engine', 'bench', 'queries.txt'), 'utf8')
+  .split('\n')
+  .filter((q) => q !== '' && !q.startsWith('#'));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // In the page: a WebAssembly engine with the data, built from the page's own assets.
