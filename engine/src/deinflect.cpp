@@ -1,3 +1,13 @@
+// Deinflection: the dictionary forms a conjugated word may come from.
+//
+// Two passes, kept apart because search ranks them differently. The single pass
+// (DEINFLECT_RULES) applies every rule whose ending matches, once, to the whole text and
+// lists candidates in rule order: cheap and predictable, it finds most words. The chained
+// pass (buildChainRules) walks rule after rule, each row an inflected ending, the ending
+// that replaces it, the word classes the inflected form may have and the class the result
+// has, so stacked endings unwind in order (食べさせられた → 食べさせられる → 食べさせる →
+// 食べる) and a rule applies only where the grammar allows it. Candidates are not checked
+// against the dictionary here: search and segmentation keep those that name an entry.
 #include "veltori/deinflect.h"
 
 #include <algorithm>
@@ -85,14 +95,16 @@ void volitionalCandidates(const Text& s, Candidates& out) {
   }
 }
 
+// Stems: the masu-stem (before ます, たい, たがる: 食べ → 食べる, 書き → 書く) and the
+// a-stem (before the causative and passive endings: 書か → 書く, or an ichidan stem).
 void plusRu(const Text& s, Candidates& out) { out.push_back(s + U"る"); }
 void plusI(const Text& s, Candidates& out) { out.push_back(s + U"い"); }
 void itself(const Text& s, Candidates& out) { out.push_back(s); }
-void politeCandidates(const Text& s, Candidates& out) {
+void masuStemCandidates(const Text& s, Candidates& out) {
   plusRu(s, out);
   lastIToU(s, out);
 }
-void causativeCandidates(const Text& s, Candidates& out) {
+void aStemCandidates(const Text& s, Candidates& out) {
   plusRu(s, out);
   lastAToU(s, out);
 }
@@ -126,32 +138,32 @@ const Rule DEINFLECT_RULES[] = {
     {U"すぎる", excessiveCandidates},
     {U"すぎ", excessiveCandidates},
     {U"そう", plusI},
-    {U"ませんでした", politeCandidates},
+    {U"ませんでした", masuStemCandidates},
     {U"なければ", negativeCandidates},
     {U"なかった", negativeCandidates},
     {U"なくて", negativeCandidates},
-    {U"ましたら", politeCandidates},
-    {U"ました", politeCandidates},
-    {U"ません", politeCandidates},
-    {U"ませ", politeCandidates},
-    {U"ます", politeCandidates},
-    {U"させて", causativeCandidates},
-    {U"させる", causativeCandidates},
+    {U"ましたら", masuStemCandidates},
+    {U"ました", masuStemCandidates},
+    {U"ません", masuStemCandidates},
+    {U"ませ", masuStemCandidates},
+    {U"ます", masuStemCandidates},
+    {U"させて", aStemCandidates},
+    {U"させる", aStemCandidates},
     {U"せる",
      [](const Text& s, Candidates& out) {
        lastAToU(s, out);
        if (endsWith(s, U"さ")) out.push_back(U"する");
      }},
-    {U"れた", causativeCandidates},
+    {U"れた", aStemCandidates},
     {U"れる",
      [](const Text& s, Candidates& out) {
        plusRu(s, out);
        lastEToU(s, out);
        if (endsWith(s, U"さ")) out.push_back(U"する");
      }},
-    {U"られる", causativeCandidates},
-    {U"たい", politeCandidates},
-    {U"たがる", politeCandidates},
+    {U"られる", aStemCandidates},
+    {U"たい", masuStemCandidates},
+    {U"たがる", masuStemCandidates},
     {U"たら", [](const Text& s, Candidates& out) { teFormCandidates(s, U"た", out); }},
     {U"たり", [](const Text& s, Candidates& out) { teFormCandidates(s, U"た", out); }},
     {U"しよう", suruCandidates},
@@ -178,7 +190,7 @@ const Rule DEINFLECT_RULES[] = {
        lastEToU(s, out);
        if (endsWith(s, U"け")) out.push_back(dropLast(s) + U"い");
      }},
-    {U"ましょう", politeCandidates},
+    {U"ましょう", masuStemCandidates},
     {U"よう", volitionalCandidates},
     {U"おう", volitionalCandidates},
     {U"ろ", plusRu},
