@@ -395,34 +395,35 @@ class RunSegmenter {
     }
   }
 
-  void addNumeralRun(std::size_t i, std::vector<Match>& out) const {
-    if (!isKanjiNumeral(chars_[i].cp) || (i > begin_ && isKanjiNumeral(chars_[i - 1].cp))) return;
+  // The length of the run of characters `belongs` accepts that starts at `i`, when `i`
+  // begins it and it is at least two long; else 0.
+  template <typename Belongs>
+  std::size_t wholeRunAt(std::size_t i, Belongs belongs) const {
+    if (!belongs(chars_[i].cp) || (i > begin_ && belongs(chars_[i - 1].cp))) return 0;
     std::size_t j = i;
-    while (j < end_ && isKanjiNumeral(chars_[j].cp)) ++j;
-    if (j - i < 2) return;
+    while (j < end_ && belongs(chars_[j].cp)) ++j;
+    return j - i >= 2 ? j - i : 0;
+  }
+
+  static Match wordless(std::size_t length, double cost) {
     Match m;
-    m.length = j - i;
-    m.cost = NUMERAL_RUN_COST;
-    out.push_back(std::move(m));
+    m.length = length;
+    m.cost = cost;
+    return m;
+  }
+
+  void addNumeralRun(std::size_t i, std::vector<Match>& out) const {
+    if (const std::size_t n = wholeRunAt(i, isKanjiNumeral)) out.push_back(wordless(n, NUMERAL_RUN_COST));
   }
 
   // One unknown character with the small kana it carries, and an unknown katakana run whole.
   void addUnknown(std::size_t i, std::vector<Match>& out) const {
     std::size_t j = i + 1;
     while (j < end_ && (beginsNoWord(chars_[j].cp) || isSokuon(chars_[j - 1].cp))) ++j;
-    Match one;
-    one.length = j - i;
-    one.cost = UNKNOWN_COST;
-    out.push_back(std::move(one));
-
-    if (!isKatakana(chars_[i].cp) || (i > begin_ && isKatakana(chars_[i - 1].cp))) return;
-    std::size_t k = i;
-    while (k < end_ && isKatakana(chars_[k].cp)) ++k;
-    if (k - i < 2) return;
-    Match run;
-    run.length = k - i;
-    run.cost = UNKNOWN_KATAKANA_BASE + UNKNOWN_KATAKANA_PER_CHAR * static_cast<double>(k - i);
-    out.push_back(std::move(run));
+    out.push_back(wordless(j - i, UNKNOWN_COST));
+    if (const std::size_t n = wholeRunAt(i, isKatakana)) {
+      out.push_back(wordless(n, UNKNOWN_KATAKANA_BASE + UNKNOWN_KATAKANA_PER_CHAR * static_cast<double>(n)));
+    }
   }
 
   // No word begins with a small kana or ー, and っ binds to the kana after it.

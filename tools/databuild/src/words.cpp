@@ -257,7 +257,7 @@ FreeDictStats applyFreeDict(std::vector<Entry>& entries, const std::vector<FreeD
       const auto& forms = fd[f].forms;
       if (std::find(forms.begin(), forms.end(), e.r[0]) == forms.end()) continue;
       // A kana-only line of a word with written forms is its own entry.
-      if (e.k.empty() && std::any_of(forms.begin(), forms.end(), [](const std::string& f) { return veltori::hasKanji(f); })) continue;
+      if (e.k.empty() && std::any_of(forms.begin(), forms.end(), [](const std::string& form) { return veltori::hasKanji(form); })) continue;
       int shared = 0;
       for (auto* list : {&e.k, &e.r})
         for (auto& x : *list) shared += std::find(forms.begin(), forms.end(), x) != forms.end();
