@@ -138,6 +138,15 @@ TEST(Store, FailuresEndInAClearError) {
       {"kanji file not JSON", VALID_WORD, "{", "kanji file: not valid JSON"},
       {"no kanji array", VALID_WORD, R"({"v":1})", "missing the \"kanji\" array"},
       {"kanji without c", VALID_WORD, R"({"kanji":[{"on":[],"kun":[],"m":[],"s":1,"rad":1}]})", "missing the string \"c\""},
+      {"sense list an object", R"({"entries":[{"i":1,"k":[],"r":["あ"],"s":[{"p":{},"c":[],"e":[],"m":[]}],"w":1}]})", kanji,
+       "sense member \"p\" must be an array"},
+      {"weight an array", R"({"entries":[{"i":1,"k":[],"r":["あ"],"s":[],"w":[1]}]})", kanji, "\"w\" has the wrong type"},
+      {"example text an array", R"({"entries":[{"i":1,"k":[],"r":["あ"],"s":[],"w":1,"x":[{"j":["a"],"z":"b","s":"t"}]}]})",
+       kanji, "example member \"j\" must be a string"},
+      {"kanji readings an object", VALID_WORD, R"({"kanji":[{"c":"亜","on":{},"kun":[],"m":[],"s":7,"rad":7}]})",
+       "\"on\" must be an array"},
+      {"stroke count an object", VALID_WORD, R"({"kanji":[{"c":"亜","on":[],"kun":[],"m":[],"s":{},"rad":7}]})",
+       "\"s\" has the wrong type"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
