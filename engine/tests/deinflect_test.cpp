@@ -98,22 +98,28 @@ namespace {
 
 // What each ending meant, from the dictionary form outwards.
 TEST(Deinflect, ChainedLabels) {
-  const std::pair<const char*, std::vector<std::string_view>> cases[] = {
-      {"食べさせられた", {"使役", "被动/可能", "过去"}},
-      {"食べちゃった", {"て形", "完了", "过去"}},
-      {"行かなかった", {"否定", "过去"}},
+  struct LabelCase {
+    const char* query;
+    const char* form;
+    std::vector<std::string_view> labels;
   };
-  for (const auto& [query, labels] : cases) {
-    SCOPED_TRACE(query);
-    bool found = false;
-    for (const auto& form : deinflectChained(query)) {
-      if (form.form == "食べる" || form.form == "行く") {
-        EXPECT_EQ(form.labels, labels);
-        found = true;
-        break;
-      }
-    }
-    EXPECT_TRUE(found);
+  const LabelCase cases[] = {
+      {"食べさせられた", "食べる", {"使役", "被动/可能", "过去"}},
+      {"食べちゃった", "食べる", {"て形", "完了", "过去"}},
+      {"行かなかった", "行く", {"否定", "过去"}},
+      {"撮らないでください", "撮る", {"否定", "て形", "请求"}},
+      {"教えていただけます", "教える", {"て形", "授受", "可能", "礼貌"}},
+      {"上がり続けている", "上がる", {"持续", "て形", "进行"}},
+      {"読み始めた", "読む", {"开始", "过去"}},
+      {"書き直す", "書く", {"重做"}},
+      {"待ちください", "待つ", {"请求"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    const auto forms = deinflectChained(c.query);
+    const auto at = std::find_if(forms.begin(), forms.end(), [&](const ChainedForm& f) { return f.form == c.form; });
+    ASSERT_NE(at, forms.end());
+    EXPECT_EQ(at->labels, c.labels);
   }
 }
 
