@@ -2,6 +2,7 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <variant>
@@ -114,6 +115,18 @@ val storeInfo() {
 
 val deinflectText(const std::string& text) { return strings(deinflect(text)); }
 
+// The distinct kanji of a text, first appearance first (the engine's one kanji rule).
+val kanjiIn(const std::string& text) {
+  std::vector<std::string> found;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    if (!isKanji(nextCodePoint(text, pos))) continue;
+    std::string character = text.substr(start, pos - start);
+    if (std::find(found.begin(), found.end(), character) == found.end()) found.push_back(std::move(character));
+  }
+  return strings(found);
+}
+
 val conjugateWord(const std::string& word, const std::string& pos) {
   val out = val::array();
   const auto rows = conjugate(word, pos);
@@ -222,4 +235,8 @@ EMSCRIPTEN_BINDINGS(veltori) {
   emscripten::function("buildAnkiCsv", &ankiCsvFor);
   emscripten::function("headword", &headwordAt);
   emscripten::function("glossLine", &glossLineAt);
+  emscripten::function("kanjiIn", &kanjiIn);
+  // The white-space set the whole program trims with (ideographic space and BOM included).
+  emscripten::function("trimWhiteSpace",
+                       emscripten::optional_override([](const std::string& t) { return wide(trimWhiteSpace(t)); }));
 }

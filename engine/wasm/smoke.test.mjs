@@ -101,6 +101,8 @@ check('study helpers', () => {
   assert.equal(engine.headword(-1, ''), null);
   assert.equal(engine.glossLine(idx), '吃');
   assert.equal(engine.glossLine(-1), '');
+  assert.equal(engine.trimWhiteSpace('\u3000 食べる\t\uFEFF'), '食べる');
+  assert.deepEqual(engine.kanjiIn('食べ物と食器𠀋〇'), ['食', '物', '器', '𠀋', '〇']);
   const csv = engine.buildAnkiCsv([idx, 9999]);
   assert.ok(csv.startsWith('\uFEFF表记,读音,罗马字,释义,例句\r\n"食べる"'));
 });
