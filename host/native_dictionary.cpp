@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "asset_archive.h"
+#include "veltori/answers.h"
 #include "veltori/conjugate.h"
 #include "veltori/search.h"
 #include "veltori/store.h"
@@ -146,18 +147,8 @@ CommandReply answer(const LoadedDictionary& dict, std::string_view name, const r
     if (hit) writeHit(w, store, *hit, {});
     else w.Null();
   } else if (name == "dict_conjugate") {
-    w.StartArray();
-    for (const ConjugationRow& row : conjugate(member(args, "word"), member(args, "pos"))) {
-      w.StartObject();
-      w.Key("name");
-      writeString(w, row.name);
-      w.Key("forms");
-      w.StartArray();
-      for (const auto& form : row.forms) writeString(w, form);
-      w.EndArray();
-      w.EndObject();
-    }
-    w.EndArray();
+    const std::string rows = conjugationJson(conjugate(member(args, "word"), member(args, "pos")));
+    w.RawValue(rows.data(), rows.size(), rapidjson::kArrayType);
   } else if (name == "dict_card_faces") {
     const auto list = integers(args, "idx");
     if (list.size() != 1 || !validIndex(store, list[0])) {

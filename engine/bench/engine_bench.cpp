@@ -5,12 +5,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "synthetic_data.h"
 #include "veltori/deinflect.h"
+#include "veltori/read_file.h"
 #include "veltori/search.h"
 #include "veltori/segment.h"
 #include "veltori/utf8.h"
@@ -24,19 +23,12 @@ struct DataFiles {
   std::string word, kanji, origin;
 };
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return std::move(bytes).str();
-}
-
 const DataFiles& dataFiles() {
   static const DataFiles files = [] {
     const char* env = std::getenv("VELTORI_DATA");
     const std::filesystem::path dir = env ? env : VELTORI_DATA_DIR;
     if (std::filesystem::exists(dir / "jmdict-lite.json") && std::filesystem::exists(dir / "kanjidic2-lite.json")) {
-      return DataFiles{readFile(dir / "jmdict-lite.json"), readFile(dir / "kanjidic2-lite.json"), dir.string()};
+      return DataFiles{readFileOrThrow(dir / "jmdict-lite.json"), readFileOrThrow(dir / "kanjidic2-lite.json"), dir.string()};
     }
     return DataFiles{bench::syntheticWordFile(22000), bench::syntheticKanjiFile(12600), "synthetic"};
   }();
@@ -89,15 +81,21 @@ void BM_BuildSearchIndex(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildSearchIndex)->Unit(benchmark::kMillisecond);
 
-// Romaji, kana, kanji, conjugated, Chinese, English and one-letter queries.
-const char* const QUERIES[] = {"taberu", "tokyo",  "k",        "a",         "shi",      "たべる",   "かって",
-                               "食べる", "日本",   "たべました", "食べました", "しずかじゃない", "いかない",
-                               "学习",   "跑步",   "eat",      "delicious", "hot water", "ｔａｂｅｒｕ", "の",
-                               "e",      "食べさせられた", "行っておきます", "読んでる", "しました", "ko-hi-", "kōhī",
-                               "tyotto", "ﾀﾍﾞﾙ",   "to eat",   "train station", "book", "red", "图书馆", "吃",
-                               "驿",     "电脑",   "a b",      "the"};
+// The shared query list (engine/bench/queries.txt): one query a line, # for comments.
+std::vector<std::string> benchmarkQueries() {
+  std::vector<std::string> queries;
+  const std::string text = readFileOrThrow(VELTORI_QUERY_LIST);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string line = text.substr(start, end - start);
+    if (!line.empty() && line[0] != '#') queries.push_back(line);
+    start = end + 1;
+  }
+  return queries;
+}
 
-void BM_Search(benchmark::State& state, const char* query) {
+void BM_Search(benchmark::State& state, const std::string& query) {
   const auto& d = dictionary();
   std::size_t hits = 0;
   for (auto _ : state) {
@@ -119,15 +117,30 @@ void BM_Deinflect(benchmark::State& state) {
 }
 BENCHMARK(BM_Deinflect)->Unit(benchmark::kMicrosecond);
 
-// A 2,000-character text of everyday sentences, segmented whole.
+// A 2,000-character text of real, varied sentences: the dictionary's own example
+// sentences in file order (news, conversation, polite and casual speech), segmented whole.
+std::string realisticText(const DictionaryStore& store, std::size_t characters) {
+  std::string text;
+  std::size_t count = 0;
+  for (const auto& entry : store.entries) {
+    for (const auto& example : entry.x) {
+      const std::size_t n = codePointCount(example.j);
+      if (count + n > characters) continue;
+      text += example.j;
+      count += n;
+    }
+    if (count + 8 > characters) break;
+  }
+  while (count < characters) {
+    text += "。";
+    ++count;
+  }
+  return text;
+}
+
 void BM_Segment2000(benchmark::State& state) {
   const auto& d = dictionary();
-  const std::string sentences =
-      "私は昨日、新しい本を買いました。コーヒーを飲みながら新聞を読んでる。もう全部食べちゃった！"
-      "政府は新しい経済政策を発表した。３時に駅で会いましょう。この部屋はとても静かです。";
-  std::string text;
-  while (codePointCount(text) + codePointCount(sentences) <= 2000) text += sentences;
-  while (codePointCount(text) < 2000) text += "あ";
+  const std::string text = realisticText(d.store, 2000);
   std::size_t tokens = 0;
   for (auto _ : state) {
     auto result = segment(d.store, d.index, text);
@@ -140,8 +153,8 @@ void BM_Segment2000(benchmark::State& state) {
 BENCHMARK(BM_Segment2000)->Unit(benchmark::kMillisecond);
 
 const bool searchRegistered = [] {
-  for (const char* query : QUERIES) {
-    benchmark::RegisterBenchmark((std::string("BM_Search/") + query).c_str(), BM_Search, query)
+  for (const std::string& query : benchmarkQueries()) {
+    benchmark::RegisterBenchmark(("BM_Search/" + query).c_str(), BM_Search, query)
         ->Unit(benchmark::kMicrosecond);
   }
   return true;

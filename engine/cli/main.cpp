@@ -4,15 +4,15 @@
 
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 
+#include "veltori/answers.h"
 #include "veltori/conjugate.h"
 #include "veltori/deinflect.h"
+#include "veltori/read_file.h"
 #include "veltori/search.h"
 #include "veltori/segment.h"
 #include "veltori/store.h"
@@ -58,15 +58,6 @@ std::optional<LocalDate> parseDate(std::string_view text) {
   return LocalDate{static_cast<int>(*year), static_cast<int>(*month), static_cast<int>(*day)};
 }
 
-std::optional<std::string> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(bytes).str();
-}
-
 class Cli {
  public:
   explicit Cli(std::string dataDir) : dataDir_(std::move(dataDir)) {}
@@ -109,9 +100,7 @@ class Cli {
     } else if (command == "fold") {
       writeString(w, foldLongVowels(input));
     } else if (command == "deinflect") {
-      w.StartArray();
-      for (const auto& candidate : deinflect(input)) writeString(w, candidate);
-      w.EndArray();
+      return stringsJson(deinflect(input));
     } else if (command == "conjugate") {
       std::string_view word = input, code = pos.value_or("");
       if (!pos) {
@@ -121,18 +110,7 @@ class Cli {
           code = input.substr(tab + 1);
         }
       }
-      w.StartArray();
-      for (const auto& row : conjugate(word, code)) {
-        w.StartObject();
-        w.Key("name");
-        writeString(w, row.name);
-        w.Key("forms");
-        w.StartArray();
-        for (const auto& form : row.forms) writeString(w, form);
-        w.EndArray();
-        w.EndObject();
-      }
-      w.EndArray();
+      return conjugationJson(conjugate(word, code));
     } else if (command == "search") {
       const auto& store = dictionary_->store;
       w.StartArray();
@@ -148,41 +126,7 @@ class Cli {
       }
       w.EndArray();
     } else if (command == "segment") {
-      const auto& store = dictionary_->store;
-      w.StartArray();
-      for (const auto& token : segment(store, dictionary_->index, input)) {
-        w.StartObject();
-        w.Key("text");
-        writeString(w, token.text);
-        w.Key("begin");
-        w.Uint(token.begin);
-        w.Key("end");
-        w.Uint(token.end);
-        w.Key("idx");
-        if (token.idx < 0) {
-          w.Null();
-        } else {
-          w.Int(token.idx);
-        }
-        w.Key("i");
-        if (token.idx < 0) {
-          w.Null();
-        } else {
-          w.Int64(store.entries[token.idx].i);
-        }
-        w.Key("alternatives");
-        w.StartArray();
-        for (EntryIndex idx : token.alternatives) w.Int(idx);
-        w.EndArray();
-        w.Key("base");
-        writeString(w, token.base);
-        w.Key("inflection");
-        w.StartArray();
-        for (const auto& label : token.inflection) writeString(w, label);
-        w.EndArray();
-        w.EndObject();
-      }
-      w.EndArray();
+      return segmentJson(dictionary_->store, segment(dictionary_->store, dictionary_->index, input));
     } else if (command == "wotd") {
       const auto date = parseDate(input);
       const auto hit = date ? wordOfTheDay(dictionary_->store, *date) : std::nullopt;

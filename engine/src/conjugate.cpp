@@ -1,3 +1,12 @@
+// Conjugation tables: the forms a learner looks up for a verb or adjective, built from
+// its kana (or written) form and its JMdict part-of-speech code.
+//
+// The code decides the class (godan, ichidan, する, 来る, ずる, i- and na-adjectives); a
+// code that says nothing about conjugation falls back to the word's shape. Each class
+// has one rows function listing its rows in the order the table shows them; a godan verb
+// moves its last kana along the kana rows (書く: 書か, 書き, 書け, 書こ), and the few verbs
+// with an irregularity of their own (行く, 問う, ある, the honorifics in -aru) are named
+// by their code. Row names are the table's own labels.
 #include "veltori/conjugate.h"
 
 #include "veltori/text.h"
@@ -6,6 +15,7 @@
 namespace veltori {
 namespace {
 
+// The tables there are: one per conjugation pattern.
 enum class ConjugationClass { none, iAdjective, naAdjective, kuru, suru, zuru, ichidan, godan };
 
 // Godan verbs whose code names an irregularity of their own.
@@ -45,6 +55,7 @@ ConjugationClass classify(std::string_view t, std::string_view n) {
   return classifyByShape(t);
 }
 
+// The godan irregularity a code names (v5k-s is 行く, v5u-s 問う, v5aru the honorifics, v5r-i ある).
 GodanKind godanKind(std::string_view n) {
   if (n == "v5k-s") return GodanKind::iku;
   if (n == "v5u-s") return GodanKind::uSpecial;
@@ -55,6 +66,7 @@ GodanKind godanKind(std::string_view n) {
 
 std::string withoutLast(std::string_view t) { return std::string(t.substr(0, t.size() - lastChar(t).size())); }
 
+// `t` without `suffix` when it ends with it, else `t`.
 std::string withoutSuffix(std::string_view t, std::string_view suffix) {
   return std::string(t.ends_with(suffix) ? t.substr(0, t.size() - suffix.size()) : t);
 }
@@ -73,6 +85,7 @@ void addVerbExtras(Rows& out, const std::string& masuStem, const std::string& ne
   add(out, "条件形（たら）", past + "ら");
 }
 
+// i-adjectives conjugate on the stem without the final い (高い: 高かった, 高くない).
 Rows iAdjectiveRows(const std::string& t, std::string_view n) {
   // いい and its compounds (かっこいい) conjugate on よい.
   const bool ii = n == "adj-ix" && t.ends_with("いい");
@@ -93,6 +106,7 @@ Rows iAdjectiveRows(const std::string& t, std::string_view n) {
   return out;
 }
 
+// na-adjectives take the copula's forms after the word itself (静かだった, 静かに).
 Rows naAdjectiveRows(const std::string& t) {
   Rows out;
   add(out, "过去", t + "だった");
@@ -124,6 +138,7 @@ Rows kuruRows(const std::string& t) {
   return out;
 }
 
+// する and the nouns and stems before it (勉強する: 勉強します, 勉強できる).
 Rows suruRows(const std::string& t, std::string_view n) {
   const std::string p = withoutSuffix(t, "する");
   // 愛する, 達する: the potential is 愛せる; できる belongs to する and to nouns with する.
@@ -170,6 +185,8 @@ std::pair<std::string, std::string> godanTeTa(std::string_view last, GodanKind k
   return {"", ""};
 }
 
+// Godan verbs: the last kana moves along its column (a, i, e, o rows), te and ta follow
+// the sound change of that kana.
 Rows godanRows(const std::string& t, GodanKind kind) {
   const std::string last = lastChar(t);
   const std::string stem = withoutLast(t);

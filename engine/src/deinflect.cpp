@@ -1,3 +1,13 @@
+// Deinflection: the dictionary forms a conjugated word may come from.
+//
+// Two passes, kept apart because search ranks them differently. The single pass
+// (DEINFLECT_RULES) applies every rule whose ending matches, once, to the whole text and
+// lists candidates in rule order: cheap and predictable, it finds most words. The chained
+// pass (buildChainRules) walks rule after rule, each row an inflected ending, the ending
+// that replaces it, the word classes the inflected form may have and the class the result
+// has, so stacked endings unwind in order (食べさせられた → 食べさせられる → 食べさせる →
+// 食べる) and a rule applies only where the grammar allows it. Candidates are not checked
+// against the dictionary here: search and segmentation keep those that name an entry.
 #include "veltori/deinflect.h"
 
 #include <algorithm>
@@ -18,34 +28,22 @@ bool endsWith(const Text& s, std::u32string_view suffix) { return std::u32string
 
 Text dropLast(const Text& s) { return s.empty() ? s : s.substr(0, s.size() - 1); }
 
-Text lastOf(const Text& s) { return s.empty() ? Text() : s.substr(s.size() - 1); }
-
-bool inRow(const Text& kana, KanaRow row) {
-  return KANA_ROWS[static_cast<int>(row)].find(kana) != std::u32string_view::npos;
-}
-
-// The kana in the same column of `row`; callers check membership first.
-Text shift(const Text& kana, KanaRow row) {
-  for (const auto& candidate : KANA_ROWS) {
-    const auto column = candidate.find(kana);
-    if (column != std::u32string_view::npos) return Text(1, KANA_ROWS[static_cast<int>(row)][column]);
-  }
-  return Text();
+// `s` with its last kana moved from row `from` to row `to` (書き → 書く), when it is in `from`.
+void addShiftedLast(const Text& s, KanaRow from, KanaRow to, Candidates& out) {
+  if (s.empty() || !inKanaRow(s.back(), from)) return;
+  if (const auto shifted = shiftKanaRow(s.back(), to)) out.push_back(dropLast(s) + *shifted);
 }
 
 void lastIToU(const Text& s, Candidates& out) {
-  const Text last = lastOf(s);
-  if (inRow(last, KanaRow::i)) out.push_back(dropLast(s) + shift(last, KanaRow::u));
+  addShiftedLast(s, KanaRow::i, KanaRow::u, out);
 }
 
 void lastAToU(const Text& s, Candidates& out) {
-  const Text last = lastOf(s);
-  if (inRow(last, KanaRow::a)) out.push_back(dropLast(s) + shift(last, KanaRow::u));
+  addShiftedLast(s, KanaRow::a, KanaRow::u, out);
 }
 
 void lastEToU(const Text& s, Candidates& out) {
-  const Text last = lastOf(s);
-  if (inRow(last, KanaRow::e)) out.push_back(dropLast(s) + shift(last, KanaRow::u));
+  addShiftedLast(s, KanaRow::e, KanaRow::u, out);
 }
 
 void teStemCandidates(const Text& s, std::u32string_view marker, Candidates& out) {
@@ -88,8 +86,7 @@ void negativeCandidates(const Text& s, Candidates& out) {
 }
 
 void volitionalCandidates(const Text& s, Candidates& out) {
-  const Text last = lastOf(s);
-  if (inRow(last, KanaRow::o)) out.push_back(dropLast(s) + shift(last, KanaRow::u));
+  addShiftedLast(s, KanaRow::o, KanaRow::u, out);
   out.push_back(s + U"る");
   if (s == U"し") out.push_back(U"する");
   if (s == U"こ") {
@@ -98,14 +95,16 @@ void volitionalCandidates(const Text& s, Candidates& out) {
   }
 }
 
+// Stems: the masu-stem (before ます, たい, たがる: 食べ → 食べる, 書き → 書く) and the
+// a-stem (before the causative and passive endings: 書か → 書く, or an ichidan stem).
 void plusRu(const Text& s, Candidates& out) { out.push_back(s + U"る"); }
 void plusI(const Text& s, Candidates& out) { out.push_back(s + U"い"); }
 void itself(const Text& s, Candidates& out) { out.push_back(s); }
-void politeCandidates(const Text& s, Candidates& out) {
+void masuStemCandidates(const Text& s, Candidates& out) {
   plusRu(s, out);
   lastIToU(s, out);
 }
-void causativeCandidates(const Text& s, Candidates& out) {
+void aStemCandidates(const Text& s, Candidates& out) {
   plusRu(s, out);
   lastAToU(s, out);
 }
@@ -139,32 +138,32 @@ const Rule DEINFLECT_RULES[] = {
     {U"すぎる", excessiveCandidates},
     {U"すぎ", excessiveCandidates},
     {U"そう", plusI},
-    {U"ませんでした", politeCandidates},
+    {U"ませんでした", masuStemCandidates},
     {U"なければ", negativeCandidates},
     {U"なかった", negativeCandidates},
     {U"なくて", negativeCandidates},
-    {U"ましたら", politeCandidates},
-    {U"ました", politeCandidates},
-    {U"ません", politeCandidates},
-    {U"ませ", politeCandidates},
-    {U"ます", politeCandidates},
-    {U"させて", causativeCandidates},
-    {U"させる", causativeCandidates},
+    {U"ましたら", masuStemCandidates},
+    {U"ました", masuStemCandidates},
+    {U"ません", masuStemCandidates},
+    {U"ませ", masuStemCandidates},
+    {U"ます", masuStemCandidates},
+    {U"させて", aStemCandidates},
+    {U"させる", aStemCandidates},
     {U"せる",
      [](const Text& s, Candidates& out) {
        lastAToU(s, out);
        if (endsWith(s, U"さ")) out.push_back(U"する");
      }},
-    {U"れた", causativeCandidates},
+    {U"れた", aStemCandidates},
     {U"れる",
      [](const Text& s, Candidates& out) {
        plusRu(s, out);
        lastEToU(s, out);
        if (endsWith(s, U"さ")) out.push_back(U"する");
      }},
-    {U"られる", causativeCandidates},
-    {U"たい", politeCandidates},
-    {U"たがる", politeCandidates},
+    {U"られる", aStemCandidates},
+    {U"たい", masuStemCandidates},
+    {U"たがる", masuStemCandidates},
     {U"たら", [](const Text& s, Candidates& out) { teFormCandidates(s, U"た", out); }},
     {U"たり", [](const Text& s, Candidates& out) { teFormCandidates(s, U"た", out); }},
     {U"しよう", suruCandidates},
@@ -191,7 +190,7 @@ const Rule DEINFLECT_RULES[] = {
        lastEToU(s, out);
        if (endsWith(s, U"け")) out.push_back(dropLast(s) + U"い");
      }},
-    {U"ましょう", politeCandidates},
+    {U"ましょう", masuStemCandidates},
     {U"よう", volitionalCandidates},
     {U"おう", volitionalCandidates},
     {U"ろ", plusRu},
@@ -263,13 +262,14 @@ struct ChainRule {
   const char* label = "";  // what the ending means, as the reader shows it
 };
 
-bool startsInRow(const Text& s, KanaRow row) {
-  return !s.empty() && KANA_ROWS[static_cast<int>(row)].find(s[0]) != std::u32string_view::npos;
-}
+bool startsInRow(const Text& s, KanaRow row) { return !s.empty() && inKanaRow(s[0], row); }
 
 // The meaning of an inflected ending, from its longest telling suffix.
 const char* labelOf(const Text& in, const Text& out) {
   static const std::pair<std::u32string_view, const char*> BY_SUFFIX[] = {
+      {U"続ける", "持续"}, {U"つづける", "持续"}, {U"始める", "开始"}, {U"はじめる", "开始"}, {U"出す", "开始"},
+      {U"だす", "开始"}, {U"終わる", "完成"}, {U"おわる", "完成"}, {U"終える", "完成"}, {U"おえる", "完成"},
+      {U"直す", "重做"}, {U"なおす", "重做"}, {U"ください", "请求"},
       {U"ませんでした", "礼貌过去否定"}, {U"ましょう", "礼貌意志"}, {U"ましたら", "礼貌条件"},
       {U"ました", "礼貌过去"}, {U"ません", "礼貌否定"}, {U"まして", "礼貌"}, {U"ます", "礼貌"}, {U"ませ", "礼貌"},
       {U"させる", "使役"}, {U"される", "被动"}, {U"られる", "被动/可能"}, {U"できる", "可能"}, {U"なさい", "命令"},
@@ -279,7 +279,8 @@ const char* labelOf(const Text& in, const Text& out) {
       {U"ちまう", "完了"}, {U"じまう", "完了"}, {U"てある", "存续"}, {U"ていく", "趋向"}, {U"でいく", "趋向"},
       {U"てくる", "趋向"}, {U"でくる", "趋向"}, {U"てみる", "尝试"}, {U"でみる", "尝试"}, {U"てあげる", "授受"},
       {U"であげる", "授受"}, {U"てくれる", "授受"}, {U"でくれる", "授受"}, {U"てもらう", "授受"},
-      {U"でもらう", "授受"}, {U"てください", "请求"}, {U"でください", "请求"}, {U"じゃなくて", "否定"},
+      {U"でもらう", "授受"}, {U"ていただく", "授受"}, {U"でいただく", "授受"}, {U"てくださる", "授受"},
+      {U"でくださる", "授受"}, {U"てください", "请求"}, {U"でください", "请求"}, {U"じゃなくて", "否定"},
       {U"ではなくて", "否定"}, {U"じゃない", "否定"}, {U"ではない", "否定"}, {U"ない", "否定"}, {U"ずに", "否定"},
       {U"ず", "否定"}, {U"ては", "条件"}, {U"では", "条件"}, {U"ちゃ", "条件"}, {U"じゃ", "条件"}, {U"ても", "让步"},
       {U"でも", "让步"}, {U"たら", "条件"}, {U"だら", "条件"}, {U"たり", "列举"}, {U"だり", "列举"},
@@ -337,6 +338,14 @@ std::vector<ChainRule> buildChainRules() {
     add(e.in, U"る", e.accepts, V1);
     add(cat(U"じ", e.in), U"ずる", e.accepts, VZ);
   }
+  // Verbs that follow the stem as auxiliaries (上がり続ける, 読み始める, 書き直す), and the
+  // stem before ください after an honorific お (お待ちください).
+  const std::pair<std::u32string_view, std::uint16_t> stemAuxiliaries[] = {
+      {U"続ける", V1}, {U"つづける", V1}, {U"始める", V1}, {U"はじめる", V1}, {U"終える", V1}, {U"おえる", V1},
+      {U"終わる", V5}, {U"おわる", V5}, {U"出す", V5},     {U"だす", V5},     {U"直す", V5},   {U"なおす", V5},
+      {U"ください", TERMINAL},
+  };
+  for (const auto& [aux, accepts] : stemAuxiliaries) add(aux, U"る", accepts, V1);
   // 見に行く: the stem before a verb of motion; rarely what a word ending in に is.
   add(U"に", U"る", TERMINAL, V1, 2);
   add(U"ずれば", U"ずる", TERMINAL, VZ);
@@ -356,6 +365,7 @@ std::vector<ChainRule> buildChainRules() {
     add(cat(c.i, U"すぎる"), c.u, V1, V5);
     add(cat(c.i, U"ながら"), c.u, TERMINAL, V5);
     add(cat(c.i, U"に"), c.u, TERMINAL, V5, 2);
+    for (const auto& [aux, accepts] : stemAuxiliaries) add(cat(c.i, aux), c.u, accepts, V5);
     add(cat(c.a, U"ない"), c.u, ADJ, V5);
     add(cat(c.a, U"ず"), c.u, TERMINAL, V5);
     add(cat(c.a, U"ずに"), c.u, TERMINAL, V5);
@@ -421,7 +431,8 @@ std::vector<ChainRule> buildChainRules() {
       {U"ちまう", U"て", V5},     {U"じまう", U"で", V5},     {U"てある", U"て", V5},     {U"ていく", U"て", V5},
       {U"でいく", U"で", V5},     {U"てくる", U"て", VK},     {U"でくる", U"で", VK},     {U"てみる", U"て", V1},
       {U"でみる", U"で", V1},     {U"てあげる", U"て", V1},   {U"であげる", U"で", V1},   {U"てくれる", U"て", V1},
-      {U"でくれる", U"で", V1},   {U"てもらう", U"て", V5},   {U"でもらう", U"で", V5},   {U"てください", U"て", TERMINAL},
+      {U"でくれる", U"で", V1},   {U"てもらう", U"て", V5},   {U"でもらう", U"で", V5},
+      {U"ていただく", U"て", V5}, {U"でいただく", U"で", V5}, {U"てくださる", U"て", V5}, {U"でくださる", U"で", V5},   {U"てください", U"て", TERMINAL},
       {U"でください", U"で", TERMINAL}, {U"ては", U"て", TERMINAL}, {U"では", U"で", TERMINAL}, {U"ちゃ", U"て", TERMINAL},
       {U"じゃ", U"で", TERMINAL}, {U"ても", U"て", TERMINAL}, {U"でも", U"で", TERMINAL},
   };
@@ -437,6 +448,8 @@ std::vector<ChainRule> buildChainRules() {
     add(e, U"い", accepts, ADJ);
     add(cat(U"よ", e), U"いい", accepts, ADJ);
   }
+  // The negative te-form of verbs (撮らないでください).
+  add(U"ないで", U"ない", TE, ADJ);
 
   // The copula after nouns and na-adjectives.
   const std::pair<std::u32string_view, std::uint16_t> copula[] = {
@@ -448,12 +461,30 @@ std::vector<ChainRule> buildChainRules() {
   return rules;
 }
 
-// Rules grouped by the last character of their inflected ending.
-const std::unordered_map<char32_t, std::vector<ChainRule>>& chainRulesByLast() {
-  static const auto table = [] {
-    std::unordered_map<char32_t, std::vector<ChainRule>> byLast;
-    for (auto& rule : buildChainRules()) byLast[rule.in.back()].push_back(std::move(rule));
-    return byLast;
+// Rules grouped by the last two characters of their inflected ending (a one-character
+// ending under its character alone), each group in rule order.
+struct ChainRuleTable {
+  std::vector<ChainRule> rules;
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> byEnding;
+
+  static std::uint64_t ending(char32_t beforeLast, char32_t last) {
+    return (static_cast<std::uint64_t>(beforeLast) << 32) | last;
+  }
+  const std::vector<std::uint32_t>* group(char32_t beforeLast, char32_t last) const {
+    const auto found = byEnding.find(ending(beforeLast, last));
+    return found == byEnding.end() ? nullptr : &found->second;
+  }
+};
+
+const ChainRuleTable& chainRules() {
+  static const ChainRuleTable table = [] {
+    ChainRuleTable t;
+    t.rules = buildChainRules();
+    for (std::uint32_t n = 0; n < t.rules.size(); ++n) {
+      const Text& in = t.rules[n].in;
+      t.byEnding[ChainRuleTable::ending(in.size() >= 2 ? in[in.size() - 2] : 0, in.back())].push_back(n);
+    }
+    return t;
   }();
   return table;
 }
@@ -471,13 +502,23 @@ struct ChainTerm {
 
 // Every form reachable from the query by chained rules, nearest first.
 std::vector<ChainTerm> chainTerms(const Text& n) {
-  std::vector<ChainTerm> terms = {{n, ANY_CLASS, 0, -1, nullptr}};
-  const auto& byLast = chainRulesByLast();
+  std::vector<ChainTerm> terms;
+  terms.reserve(CHAIN_MAX_TERMS);
+  terms.push_back({n, ANY_CLASS, 0, -1, nullptr});
+  const ChainRuleTable& table = chainRules();
+  std::vector<std::uint32_t> matching;
   for (std::size_t at = 0; at < terms.size() && terms.size() < CHAIN_MAX_TERMS; ++at) {
     if (terms[at].steps >= CHAIN_MAX_STEPS || terms[at].text.empty()) continue;
-    const auto bucket = byLast.find(terms[at].text.back());
-    if (bucket == byLast.end()) continue;
-    for (const auto& rule : bucket->second) {
+    // The rules whose ending can match, in rule order.
+    const Text& text = terms[at].text;
+    const auto* one = table.group(0, text.back());
+    const auto* two = text.size() >= 2 ? table.group(text[text.size() - 2], text.back()) : nullptr;
+    matching.clear();
+    if (one != nullptr) matching.insert(matching.end(), one->begin(), one->end());
+    if (two != nullptr) matching.insert(matching.end(), two->begin(), two->end());
+    if (one != nullptr && two != nullptr) std::inplace_merge(matching.begin(), matching.begin() + std::ssize(*one), matching.end());
+    for (std::uint32_t r : matching) {
+      const ChainRule& rule = table.rules[r];
       const ChainTerm& term = terms[at];
       if ((rule.accepts & term.wordClass) == 0 || !endsWith(term.text, rule.in)) continue;
       Text next = term.text.substr(0, term.text.size() - rule.in.size()) + rule.out;
@@ -524,16 +565,17 @@ std::vector<Text> ruleCandidates(const Text& n) {
       if (!candidate.empty() && candidate != n) addDistinct(result, std::move(candidate));
     }
   }
-  const Text last = lastOf(n);
-  if (inRow(last, KanaRow::e)) addDistinct(result, dropLast(n) + shift(last, KanaRow::u));
-  if (n.size() >= 3 && last == U"う") {
-    const Text before = n.substr(n.size() - 2, 1);
-    if (inRow(before, KanaRow::o)) {
-      const Text base = n.substr(0, n.size() - 2);
-      addDistinct(result, base + shift(before, KanaRow::u));
-      addDistinct(result, base + U"る");
+  // An imperative (書け), and a volitional in -ou (書こう).
+  candidates.clear();
+  addShiftedLast(n, KanaRow::e, KanaRow::u, candidates);
+  if (n.size() >= 3 && n.back() == U'う') {
+    const Text base = n.substr(0, n.size() - 1);
+    if (inKanaRow(base.back(), KanaRow::o)) {
+      addShiftedLast(base, KanaRow::o, KanaRow::u, candidates);
+      candidates.push_back(dropLast(base) + U"る");
     }
   }
+  for (auto& candidate : candidates) addDistinct(result, std::move(candidate));
   return result;
 }
 
@@ -568,7 +610,7 @@ std::vector<ChainedForm> deinflectChained(std::string_view text) {
     // Labels from the dictionary form outwards: 食べさせられた is 使役, 被动, 过去.
     for (int at = static_cast<int>(k); at > 0; at = terms[at].parent) {
       const char* label = terms[at].rule->label;
-      if (*label != '\0') form.labels.emplace_back(label);
+      if (*label != '\0') form.labels.push_back(label);
     }
     out.push_back(std::move(form));
   }

@@ -33,7 +33,7 @@ class ScoreAccumulator {
     }
   }
 
-  void offerAll(const std::vector<EntryIndex>& set, int base) {
+  void offerAll(const std::vector<EntryIndex>& set, double base) {
     for (EntryIndex idx : set) offer(idx, base);
   }
 
@@ -113,15 +113,6 @@ bool isAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= '
 bool isRomajiQuery(std::string_view n) {
   if (n.empty() || !isAsciiAlnum(n[0])) return false;
   return std::all_of(n.begin() + 1, n.end(), [](char c) { return isAsciiAlnum(c) || c == '\'' || c == '-'; });
-}
-
-bool hasIdeograph(std::string_view n) {
-  std::size_t pos = 0;
-  while (pos < n.size()) {
-    const char32_t cp = nextCodePoint(n, pos);
-    if ((cp >= 0x3400 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF)) return true;
-  }
-  return false;
 }
 
 // Substring search tuned for the blob columns. It filters on the needle's two rarest
@@ -204,7 +195,7 @@ class NeedleFinder {
 };
 
 // Offers every entry whose text contains the needle, in ascending entry index.
-void scanBlobs(const BlobColumn& column, std::string_view needle, int base, ScoreAccumulator& scores) {
+void scanBlobs(const BlobColumn& column, std::string_view needle, double base, ScoreAccumulator& scores) {
   const std::string_view text = column.text;
   const NeedleFinder finder(needle, column.byteCounts);
   const auto count = static_cast<EntryIndex>(column.size());
@@ -369,6 +360,23 @@ std::string normalizeQuery(std::string_view query) {
   return removeWhiteSpace(toHiragana(foldHalfWidthKana(toLowerCase(toHalfWidth(trimWhiteSpace(query))))));
 }
 
+namespace {
+
+// The base of the single-pass candidate at place `p` of the deinflection list.
+double candidateBase(std::size_t p) {
+  return SCORE_TIERS.candidateFirst - SCORE_TIERS.candidatePlaceStep * static_cast<double>(p);
+}
+
+// The word of the day walks the pool one entry a day: every date gets its own number,
+// counting months as 31 days and years as 12 such months, so the days of a month are
+// consecutive numbers and no two dates share one.
+std::int64_t dayNumber(LocalDate date) {
+  constexpr std::int64_t DAYS_PER_MONTH = 31, DAYS_PER_YEAR = 12 * DAYS_PER_MONTH;
+  return std::int64_t{date.year} * DAYS_PER_YEAR + std::int64_t{date.month} * DAYS_PER_MONTH + date.day;
+}
+
+}  // namespace
+
 std::vector<SearchHit> search(const DictionaryStore& store, const SearchIndex& index, std::string_view query) {
   const std::string n = normalizeQuery(query);
   if (n.empty() || store.entries.empty()) return {};
@@ -404,19 +412,19 @@ std::vector<SearchHit> search(const DictionaryStore& store, const SearchIndex& i
       const std::string m = foldLongVowels(key);
       const LookupResult roma = lookupKey(index.roma, key);
       const LookupResult loose = lookupKey(index.romaLoose, m);
-      scores.offerAll(roma.exact, 104);
-      scores.offerAll(loose.exact, 100);
+      scores.offerAll(roma.exact, SCORE_TIERS.romajiExact);
+      scores.offerAll(loose.exact, SCORE_TIERS.romajiLooseExact);
       for (EntryIndex idx : englishFirst) scores.offer(idx, SCORE_TIERS.englishExactFirst);
-      for (EntryIndex idx : roma.prefix) scores.offer(idx, 78 - prefixStep);
-      for (EntryIndex idx : loose.prefix) scores.offer(idx, 74 - prefixStep);
+      for (EntryIndex idx : roma.prefix) scores.offer(idx, SCORE_TIERS.romajiPrefix - prefixStep);
+      for (EntryIndex idx : loose.prefix) scores.offer(idx, SCORE_TIERS.romajiLoosePrefix - prefixStep);
     }
   } else {
     const LookupResult form = lookupKey(index.form, n);
     const LookupResult reading = lookupKey(index.reading, n);
-    scores.offerAll(form.exact, 120);
-    scores.offerAll(form.prefix, 88);
-    scores.offerAll(reading.exact, 112);
-    scores.offerAll(reading.prefix, 84);
+    scores.offerAll(form.exact, SCORE_TIERS.formExact);
+    scores.offerAll(form.prefix, SCORE_TIERS.formPrefix);
+    scores.offerAll(reading.exact, SCORE_TIERS.readingExact);
+    scores.offerAll(reading.prefix, SCORE_TIERS.readingPrefix);
     japaneseWord = !form.exact.empty() || !reading.exact.empty();
   }
   for (EntryIndex idx : englishFirst) scores.offer(idx, SCORE_TIERS.englishExactFirst);
@@ -427,7 +435,7 @@ std::vector<SearchHit> search(const DictionaryStore& store, const SearchIndex& i
   for (EntryIndex idx : allWords) scores.offer(idx, SCORE_TIERS.englishAllWords);
 
   // Chinese: a query with Chinese characters, no kana and no Japanese word of that spelling.
-  const bool chinese = hasIdeograph(n) && !japaneseWord && !hasKana(n);
+  const bool chinese = hasKanji(n) && !japaneseWord && !hasKana(n);
   if (chinese) {
     // Entries whose Chinese glosses hold the query; those with a gloss equal to it.
     const BlobColumn& zh = index.zhBlobs;
@@ -449,17 +457,17 @@ std::vector<SearchHit> search(const DictionaryStore& store, const SearchIndex& i
   const Deinflection deinflection = deinflectAll(n);
   const std::vector<std::string>& candidates = deinflection.forms;
   for (std::size_t p = 0; p < deinflection.firstChained; ++p) {
-    const int b = 108 - 4 * static_cast<int>(p);
+    const double b = candidateBase(p);
     const LookupResult form = lookupKey(index.form, candidates[p]);
     const LookupResult reading = lookupKey(index.reading, candidates[p]);
     scores.offerAll(form.exact, b);
-    scores.offerAll(form.prefix, b - 18);
-    scores.offerAll(reading.exact, b - 2);
-    scores.offerAll(reading.prefix, b - 20);
+    scores.offerAll(form.prefix, b - SCORE_TIERS.candidateFormPrefixDrop);
+    scores.offerAll(reading.exact, b - SCORE_TIERS.candidateReadingDrop);
+    scores.offerAll(reading.prefix, b - SCORE_TIERS.candidateReadingPrefixDrop);
   }
 
-  if (hasIdeograph(n)) scanBlobs(index.zhBlobs, n, 56, scores);
-  scanBlobs(index.blobs, n, 42, scores);
+  if (hasKanji(n)) scanBlobs(index.zhBlobs, n, SCORE_TIERS.chineseGlossScan, scores);
+  scanBlobs(index.blobs, n, SCORE_TIERS.textScan, scores);
   if (chinese) {
     for (const auto& spelling : mappedSpellings(n, MAPPED_SPELLING_LIMIT)) {
       for (EntryIndex idx : exactIds(index.form, spelling)) scores.offer(idx, SCORE_TIERS.chineseMappedForm);
@@ -470,7 +478,7 @@ std::vector<SearchHit> search(const DictionaryStore& store, const SearchIndex& i
   // Stacked and colloquial endings: fewer steps first, then weight; not above what the
   // candidate's place in the list would give it, unless that falls under the floor.
   for (std::size_t p = deinflection.firstChained; p < candidates.size(); ++p) {
-    const double byPlace = 108 - 4 * static_cast<double>(p);
+    const double byPlace = candidateBase(p);
     const double bySteps =
         SCORE_TIERS.chainedForm - SCORE_TIERS.chainedStep * (deinflection.steps[p - deinflection.firstChained] - 1);
     const double base = std::min(std::max(byPlace, SCORE_TIERS.chainedFloor), bySteps);
@@ -482,24 +490,11 @@ std::vector<SearchHit> search(const DictionaryStore& store, const SearchIndex& i
   return scores.ranked();
 }
 
-std::vector<SearchHit> search(std::string_view query) {
-  const auto dictionary = currentDictionary();
-  if (!dictionary) return {};
-  return search(dictionary->store, dictionary->index, query);
-}
-
 std::optional<SearchHit> wordOfTheDay(const DictionaryStore& store, LocalDate date) {
   const auto n = static_cast<std::int64_t>(std::min<std::size_t>(WOTD_POOL, store.entries.size()));
   if (n == 0) return std::nullopt;
-  const std::int64_t day = std::int64_t{date.year} * 372 + std::int64_t{date.month} * 31 + date.day;
-  const auto idx = static_cast<EntryIndex>(((day % n) + n) % n);
+  const auto idx = static_cast<EntryIndex>(((dayNumber(date) % n) + n) % n);
   return SearchHit{idx, static_cast<double>(store.entries[idx].w)};
-}
-
-std::optional<SearchHit> wordOfTheDay(LocalDate date) {
-  const auto dictionary = currentDictionary();
-  if (!dictionary) return std::nullopt;
-  return wordOfTheDay(dictionary->store, date);
 }
 
 }  // namespace veltori

@@ -1,6 +1,18 @@
+// Splitting Japanese text into dictionary words.
+//
+// Each run of Japanese characters is split along the cheapest path through every match
+// that starts at each position (exact written forms and readings, chained deinflections,
+// an honorific お/ご before a word, a run of kanji numerals). A token costs one, plus a
+// little for a rare entry or a deinflected reading, so fewer and commoner words win
+// (は|まだ over はま|だ). Text no entry covers becomes an unknown token that costs more
+// than any word; it keeps a small kana, ー or the kana after っ with it (めっちゃ), and an
+// unknown katakana run stays whole (スマホ). Punctuation, Latin letters, digits and white
+// space pass through as runs of their own.
 #include "veltori/segment.h"
 
 #include <algorithm>
+#include <limits>
+#include <unordered_map>
 
 #include "veltori/deinflect.h"
 #include "veltori/text.h"
@@ -12,18 +24,42 @@ namespace {
 struct Char {
   char32_t cp;          // as written
   std::string folded;   // as looked up: half-width to full, katakana to hiragana
+  char32_t key;         // the first character of `folded`
   std::uint32_t utf16;  // offset of the character in UTF-16 code units
   std::size_t byte;     // offset in the input
 };
 
-bool isKana(char32_t cp) { return (cp >= 0x3041 && cp <= 0x309F) || (cp >= 0x30A1 && cp <= 0x30FF); }
+constexpr char32_t LONG_VOWEL_MARK = U'ー';
+
 bool isHiragana(char32_t cp) { return cp >= 0x3041 && cp <= 0x309F; }
+bool isKatakana(char32_t cp) {
+  return (cp >= 0x30A1 && cp <= 0x30FA) || cp == LONG_VOWEL_MARK || (cp >= 0xFF66 && cp <= 0xFF9F);
+}
+bool isKana(char32_t cp) { return isHiragana(cp) || (cp >= 0x30A1 && cp <= 0x30FF) || (cp >= 0xFF66 && cp <= 0xFF9F); }
 bool isJapanese(char32_t cp) {
-  return isKana(cp) || (cp >= 0x3400 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) || cp == 0x3005 ||
-         cp == 0x30FC || (cp >= 0xFF66 && cp <= 0xFF9F) || (cp >= 0x20000 && cp <= 0x2FFFF);
+  return isKana(cp) || isKanji(cp) || cp == U'々' || cp == LONG_VOWEL_MARK;
 }
 bool isAsciiLetter(char32_t cp) { return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z'); }
 bool isAsciiDigit(char32_t cp) { return cp >= '0' && cp <= '9'; }
+
+// Characters no word begins with: small kana and the long vowel mark.
+bool beginsNoWord(char32_t cp) {
+  static constexpr std::u32string_view SMALL = U"ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶーｧｨｩｪｫｬｭｮｯｰ";
+  return SMALL.find(cp) != std::u32string_view::npos;
+}
+bool isSokuon(char32_t cp) { return cp == U'っ' || cp == U'ッ' || cp == U'ｯ'; }
+
+bool isKanjiNumeral(char32_t cp) {
+  static constexpr std::u32string_view NUMERALS = U"〇一二三四五六七八九十百千万億兆";
+  return NUMERALS.find(cp) != std::u32string_view::npos;
+}
+
+// Sentence-final and topic particles: a set expression ending in one (ですか, 今日は)
+// is read as its head and the particle when it stands inside a sentence.
+bool isTrailingParticle(char32_t cp) {
+  static constexpr std::u32string_view PARTICLES = U"かねよはなわぞさの";
+  return PARTICLES.find(cp) != std::u32string_view::npos;
+}
 
 // The character as the key tables hold it.
 std::string fold(char32_t cp) {
@@ -38,10 +74,45 @@ std::span<const EntryIndex> exactIds(const KeyTable& table, std::string_view key
   return {};
 }
 
+// The first key not below `key`, searched from `lo` on by galloping: the next key of a
+// growing text is usually near the last one.
+std::size_t lowerBoundFrom(const std::vector<std::string>& keys, std::size_t lo, std::string_view key) {
+  std::size_t step = 1;
+  while (lo + step <= keys.size() && std::string_view(keys[lo + step - 1]) < key) {
+    lo += step;
+    step *= 2;
+  }
+  std::size_t hi = std::min(keys.size(), lo + step);
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (std::string_view(keys[mid]) < key) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
 bool isPrefixOfSomeKey(const KeyTable& table, std::string_view key) {
   const std::size_t l = lowerBound(table.keys, key);
   return l < table.keys.size() && std::string_view(table.keys[l]).starts_with(key);
 }
+
+bool isPrefixOfSomeKey(const SearchIndex& index, std::string_view key) {
+  return isPrefixOfSomeKey(index.form, key) || isPrefixOfSomeKey(index.reading, key);
+}
+
+bool hasPartOfSpeech(const DictionaryEntry& e, bool (*test)(std::string_view)) {
+  for (const auto& sense : e.s) {
+    for (auto p : sense.p) {
+      if (test(p)) return true;
+    }
+  }
+  return false;
+}
+
+bool isNounLike(std::string_view p) { return !p.starts_with("v") && !p.starts_with("adj-i") && p != "exp" && p != "int"; }
 
 // Whether an entry can be the word a chained form names: its part of speech has the class.
 bool entryHasClass(const DictionaryEntry& e, unsigned wordClass) {
@@ -59,23 +130,334 @@ bool entryHasClass(const DictionaryEntry& e, unsigned wordClass) {
   return false;
 }
 
-// Entries best first: more common, then earlier in the file.
-void rank(std::vector<EntryIndex>& ids, const DictionaryStore& store) {
+// Every sense a set phrase or interjection (ですか, 今日は as a greeting).
+bool isSetPhrase(const DictionaryEntry& e) {
+  if (e.s.empty()) return false;
+  for (const auto& sense : e.s) {
+    const bool phrase = std::any_of(sense.p.begin(), sense.p.end(), [](auto p) { return p == "exp" || p == "int"; });
+    if (!phrase) return false;
+  }
+  return true;
+}
+
+// Usually written in kana: no written form, or its first sense says so.
+bool usuallyKana(const DictionaryEntry& e) {
+  if (e.k.empty()) return true;
+  if (e.s.empty()) return false;
+  return std::find(e.s[0].m.begin(), e.s[0].m.end(), "uk") != e.s[0].m.end();
+}
+
+bool allKana(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char32_t cp = nextCodePoint(text, pos);
+    if (!isKana(cp) && cp != LONG_VOWEL_MARK) return false;
+  }
+  return true;
+}
+
+// Entries best first: for text in kana the words usually written so (the particle は
+// before 歯), then the more common, then earlier in the file.
+void rank(std::vector<EntryIndex>& ids, const DictionaryStore& store, bool kanaText) {
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  std::stable_sort(ids.begin(), ids.end(),
-                   [&](EntryIndex a, EntryIndex b) { return store.entries[a].w > store.entries[b].w; });
+  std::stable_sort(ids.begin(), ids.end(), [&](EntryIndex a, EntryIndex b) {
+    const auto& ea = store.entries[static_cast<std::size_t>(a)];
+    const auto& eb = store.entries[static_cast<std::size_t>(b)];
+    if (kanaText && usuallyKana(ea) != usuallyKana(eb)) return usuallyKana(ea);
+    return ea.w > eb.w;
+  });
+}
+
+// Token costs. A word costs one, so fewer words win; the rest only breaks near ties.
+constexpr double WORD_COST = 1.0;
+constexpr double RARITY_PER_WEIGHT = 0.015;  // per weight point below the commonest words
+constexpr int COMMON_WEIGHT = 46;
+constexpr double DEINFLECTED_COST = 0.05;         // an exact match wins a tie
+constexpr double HONORIFIC_COST = 0.1;            // お名前 read through 名前
+constexpr double NUMERAL_RUN_COST = 1.3;          // 三千五百: worse than a word that spells it
+constexpr double UNKNOWN_COST = 2.5;              // one character no entry covers
+constexpr double UNKNOWN_KATAKANA_BASE = 1.8;     // a katakana run no entry covers, whole
+constexpr double UNKNOWN_KATAKANA_PER_CHAR = 0.3;  // so several known loanwords still win
+constexpr double KANJI_WORD_IN_KATAKANA_COST = 0.5;
+constexpr double SPLIT_PHRASE_COST = 1.5;         // ですか inside a sentence reads です|か
+constexpr double BROKEN_BOUNDARY_COST = 4.0;      // a boundary before ー or a small kana, after っ
+constexpr std::size_t INFLECTION_REACH = 10;      // kana an ending may add after a known stem
+// A deinflection of more steps must name a clearly commoner word to win (された: する over される).
+constexpr int WEIGHT_PER_STEP = 4;
+
+double rarity(const DictionaryEntry& e) {
+  return std::max(0, COMMON_WEIGHT - e.w) * RARITY_PER_WEIGHT;
 }
 
 struct Match {
-  std::size_t length = 0;  // characters
-  std::vector<EntryIndex> ids;
-  std::vector<EntryIndex> also;  // deinflected entries of the same text, after `ids`
-  std::string base;
+  std::size_t length = 0;          // characters
+  std::vector<EntryIndex> ids;     // best first; empty for an unknown or numeral token
+  std::string base;                // dictionary form when deinflected
   std::vector<std::string> inflection;
+  double cost = 0;
 };
 
-constexpr std::size_t INFLECTION_REACH = 10;  // kana an ending may add after a known stem
+using ChainCache = std::unordered_map<std::string, std::vector<ChainedForm>>;
+
+class RunSegmenter {
+ public:
+  RunSegmenter(const DictionaryStore& store, const SearchIndex& index, const std::vector<Char>& chars,
+               std::size_t begin, std::size_t end, ChainCache& cache)
+      : store_(store), index_(index), chars_(chars), begin_(begin), end_(end), cache_(cache) {}
+
+  // The cheapest path through the run, as matches in order.
+  std::vector<Match> split() {
+    const std::size_t n = end_ - begin_;
+    std::vector<std::vector<Match>> at(n);
+    for (std::size_t i = 0; i < n; ++i) at[i] = wordsAt(begin_ + i);
+    for (std::size_t i = 0; i < n; ++i) {
+      addHonorific(begin_ + i, at[i], i + 1 < n ? at[i + 1] : std::vector<Match>{});
+      addNumeralRun(begin_ + i, at[i]);
+      addUnknown(begin_ + i, at[i]);
+    }
+    std::vector<double> best(n + 1, std::numeric_limits<double>::infinity());
+    std::vector<std::size_t> choice(n, 0);
+    best[n] = 0;
+    for (std::size_t i = n; i-- > 0;) {
+      for (std::size_t k = 0; k < at[i].size(); ++k) {
+        const Match& m = at[i][k];
+        const std::size_t next = i + m.length;
+        const double total = m.cost + boundaryCost(begin_ + next) + phraseCost(m, begin_ + next) + best[next];
+        if (total < best[i] || (total == best[i] && m.length > at[i][choice[i]].length)) {
+          best[i] = total;
+          choice[i] = k;
+        }
+      }
+    }
+    std::vector<Match> path;
+    for (std::size_t i = 0; i < n;) {
+      path.push_back(std::move(at[i][choice[i]]));
+      i += path.back().length;
+    }
+    return path;
+  }
+
+ private:
+  const DictionaryEntry& entry(EntryIndex idx) const { return store_.entries[static_cast<std::size_t>(idx)]; }
+
+  std::string foldedText(std::size_t from, std::size_t to) const {
+    std::string out;
+    for (std::size_t j = from; j < to; ++j) out += chars_[j].folded;
+    return out;
+  }
+
+  bool allKatakana(std::size_t from, std::size_t to) const {
+    for (std::size_t j = from; j < to; ++j) {
+      if (!isKatakana(chars_[j].cp)) return false;
+    }
+    return true;
+  }
+
+  Match word(std::size_t from, std::size_t length, const std::vector<EntryIndex>& ids, std::string_view key) const {
+    Match m;
+    m.length = length;
+    m.ids = std::move(ids);
+    rank(m.ids, store_, allKana(key));
+    const auto& top = entry(m.ids[0]);
+    m.cost = WORD_COST + rarity(top);
+    // Katakana that only spells the reading of a word written in kanji (スマ|ホ).
+    if (!usuallyKana(top) && allKatakana(from, from + length)) m.cost += KANJI_WORD_IN_KATAKANA_COST;
+    return m;
+  }
+
+  // Exact matches of each length, then the longest deinflected one when longer.
+  std::vector<Match> wordsAt(std::size_t i) const {
+    std::vector<Match> out;
+    if (!isJapanese(chars_[i].cp) || beginsNoWord(chars_[i].cp)) return out;
+    std::size_t reach = i;
+    while (reach < end_ && reach - i < SEGMENT_MAX_WORD) ++reach;
+
+    std::size_t stem = 0;  // longest length that begins some key
+    std::size_t stemBytes = 0;
+    std::string key;
+    std::vector<EntryIndex> ids;
+    std::size_t from[2] = {0, 0};
+    for (std::size_t j = i; j < reach; ++j) {
+      // A long vowel mark after hiragana only draws the sound out (すごーい).
+      const bool drawnOut = chars_[j].cp == LONG_VOWEL_MARK && j > i && isHiragana(chars_[j - 1].cp) &&
+                            !isPrefixOfSomeKey(index_, key + chars_[j].folded);
+      if (!drawnOut) key += chars_[j].folded;
+      bool prefix = false;
+      ids.clear();
+      for (std::size_t t = 0; t < 2; ++t) {
+        const KeyTable* table = t == 0 ? &index_.form : &index_.reading;
+        // The key only grows, so its place only moves on from the last one.
+        const std::size_t l = from[t] = j == i ? lowerBound(table->keys, key) : lowerBoundFrom(table->keys, from[t], key);
+        if (l >= table->keys.size() || !std::string_view(table->keys[l]).starts_with(key)) continue;
+        prefix = true;
+        if (table->keys[l] == key) {
+          const auto found = table->ids(l);
+          ids.insert(ids.end(), found.begin(), found.end());
+        }
+      }
+      if (!prefix) break;
+      stem = j + 1 - i;
+      stemBytes = key.size();
+      if (!ids.empty()) out.push_back(word(i, stem, ids, key));
+    }
+    if (stem == 0) return out;
+
+    const std::size_t exactLength = out.empty() ? 0 : out.back().length;
+    Match inflected = longestDeinflected(i, key.substr(0, stemBytes), std::max<std::size_t>(exactLength, 2));
+    if (inflected.length > exactLength) {
+      out.push_back(std::move(inflected));
+    } else if (inflected.length == exactLength && !out.empty()) {
+      // The same text read both ways (した: 下, and the past of する): the exact word
+      // first, the deinflected ones among the alternatives.
+      for (EntryIndex idx : inflected.ids) {
+        if (std::find(out.back().ids.begin(), out.back().ids.end(), idx) == out.back().ids.end()) out.back().ids.push_back(idx);
+      }
+    }
+    return out;
+  }
+
+  // A known stem followed by kana, longest first; of the forms one length reaches, the
+  // nearest common word is the token's entry and the others its alternatives.
+  Match longestDeinflected(std::size_t i, const std::string& stem, std::size_t shortest) const {
+    std::size_t last = i;
+    for (std::size_t bytes = 0; bytes < stem.size(); ++last) bytes += chars_[last].folded.size();
+    const std::size_t afterStem = last;
+    const std::size_t pastStem = stem.size() + (afterStem < end_ ? chars_[afterStem].folded.size() : 0);
+    while (last < end_ && last - afterStem < INFLECTION_REACH &&
+           (isHiragana(chars_[last].key) || (STEM_AUXILIARY_KANJI.find(chars_[last].cp) != std::u32string_view::npos))) {
+      ++last;
+    }
+    for (std::size_t end = last; end >= i + shortest && end > i; --end) {
+      const std::string surface = foldedText(i, end);
+      const ChainedForm* bestForm = nullptr;
+      int bestScore = std::numeric_limits<int>::min();
+      bool bestKana = false;
+      const bool kanaSurface = allKana(surface);
+      std::vector<EntryIndex> ids, bestIds;
+      std::vector<EntryIndex> all;
+      const auto& forms = chained(surface);
+      for (const auto& form : forms) {
+        // Particles and the copula after a noun stay tokens of their own (駅 | で).
+        if (form.wordClass == CLASS_NOUN) continue;
+        // Endings change only the end: a form going on past the longest known beginning is no key.
+        const std::size_t kept = static_cast<std::size_t>(
+            std::mismatch(form.form.begin(), form.form.end(), surface.begin(), surface.end()).first - form.form.begin());
+        if (kept >= pastStem) continue;
+        ids.clear();
+        for (auto set : {exactIds(index_.form, form.form), exactIds(index_.reading, form.form)}) {
+          for (EntryIndex idx : set) {
+            if (entryHasClass(entry(idx), form.wordClass)) ids.push_back(idx);
+          }
+        }
+        if (ids.empty()) continue;
+        rank(ids, store_, kanaSurface);
+        all.insert(all.end(), ids.begin(), ids.end());
+        const auto& top = entry(ids[0]);
+        const int score = top.w - WEIGHT_PER_STEP * form.steps;
+        const bool kana = kanaSurface && usuallyKana(top);
+        if (bestForm == nullptr || kana > bestKana || (kana == bestKana && score > bestScore)) {
+          bestForm = &form;
+          bestScore = score;
+          bestKana = kana;
+          bestIds = ids;
+        }
+      }
+      if (bestForm == nullptr) continue;
+      for (EntryIndex idx : all) {
+        if (std::find(bestIds.begin(), bestIds.end(), idx) == bestIds.end()) bestIds.push_back(idx);
+      }
+      Match m;
+      m.length = end - i;
+      m.ids = std::move(bestIds);
+      m.base = bestForm->form;
+      m.inflection.assign(bestForm->labels.begin(), bestForm->labels.end());
+      m.cost = WORD_COST + rarity(entry(m.ids[0])) + DEINFLECTED_COST;
+      return m;
+    }
+    return {};
+  }
+
+  // お/ご before a word written in kanji: the word's own entry (お名前, お待ちください).
+  void addHonorific(std::size_t i, std::vector<Match>& out, const std::vector<Match>& rest) const {
+    const char32_t cp = chars_[i].cp;
+    if (cp != U'お' && cp != U'ご' && cp != U'御') return;
+    if (i + 1 >= end_ || !isKanji(chars_[i + 1].cp)) return;
+    for (const Match& m : rest) {
+      if (m.ids.empty()) continue;
+      const auto& e = entry(m.ids[0]);
+      if (m.base.empty() && !hasPartOfSpeech(e, isNounLike)) continue;
+      Match honorific = m;
+      honorific.length = m.length + 1;
+      if (honorific.base.empty()) honorific.base = std::string(e.k.empty() ? e.r[0] : e.k[0]);
+      honorific.inflection.push_back("敬语前缀");
+      honorific.cost = m.cost + HONORIFIC_COST;
+      out.push_back(std::move(honorific));
+    }
+  }
+
+  // The length of the run of characters `belongs` accepts that starts at `i`, when `i`
+  // begins it and it is at least two long; else 0.
+  template <typename Belongs>
+  std::size_t wholeRunAt(std::size_t i, Belongs belongs) const {
+    if (!belongs(chars_[i].cp) || (i > begin_ && belongs(chars_[i - 1].cp))) return 0;
+    std::size_t j = i;
+    while (j < end_ && belongs(chars_[j].cp)) ++j;
+    return j - i >= 2 ? j - i : 0;
+  }
+
+  static Match wordless(std::size_t length, double cost) {
+    Match m;
+    m.length = length;
+    m.cost = cost;
+    return m;
+  }
+
+  void addNumeralRun(std::size_t i, std::vector<Match>& out) const {
+    if (const std::size_t n = wholeRunAt(i, isKanjiNumeral)) out.push_back(wordless(n, NUMERAL_RUN_COST));
+  }
+
+  // One unknown character with the small kana it carries, and an unknown katakana run whole.
+  void addUnknown(std::size_t i, std::vector<Match>& out) const {
+    std::size_t j = i + 1;
+    while (j < end_ && (beginsNoWord(chars_[j].cp) || isSokuon(chars_[j - 1].cp))) ++j;
+    out.push_back(wordless(j - i, UNKNOWN_COST));
+    if (const std::size_t n = wholeRunAt(i, isKatakana)) {
+      out.push_back(wordless(n, UNKNOWN_KATAKANA_BASE + UNKNOWN_KATAKANA_PER_CHAR * static_cast<double>(n)));
+    }
+  }
+
+  // No word begins with a small kana or ー, and っ binds to the kana after it.
+  double boundaryCost(std::size_t at) const {
+    if (at >= end_ || at == begin_) return 0;
+    if (beginsNoWord(chars_[at].cp) || (isSokuon(chars_[at - 1].cp) && isKana(chars_[at].cp))) return BROKEN_BOUNDARY_COST;
+    return 0;
+  }
+
+  // A set phrase ending in a particle, inside a sentence, whose head is a word itself.
+  double phraseCost(const Match& m, std::size_t next) const {
+    if (m.ids.empty() || !m.base.empty() || m.length < 2) return 0;
+    const std::size_t lastChar = next - 1;
+    if (!isTrailingParticle(chars_[lastChar].cp) || !isSetPhrase(entry(m.ids[0]))) return 0;
+    const bool interjection = hasPartOfSpeech(entry(m.ids[0]), [](std::string_view p) { return p == "int"; });
+    if (interjection && next >= end_) return 0;  // こんにちは。 stands alone
+    const std::string head = foldedText(next - m.length, lastChar);
+    if (exactIds(index_.form, head).empty() && exactIds(index_.reading, head).empty()) return 0;
+    return SPLIT_PHRASE_COST;
+  }
+
+  // The same ending recurs across a text (ました, ている): each is deinflected once.
+  const std::vector<ChainedForm>& chained(const std::string& surface) const {
+    auto found = cache_.find(surface);
+    if (found == cache_.end()) found = cache_.emplace(surface, deinflectChained(surface)).first;
+    return found->second;
+  }
+
+  const DictionaryStore& store_;
+  const SearchIndex& index_;
+  const std::vector<Char>& chars_;
+  std::size_t begin_, end_;
+  ChainCache& cache_;
+};
 
 }  // namespace
 
@@ -85,7 +467,10 @@ std::vector<SegmentToken> segment(const DictionaryStore& store, const SearchInde
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t start = pos;
     const char32_t cp = nextCodePoint(text, pos);
-    chars.push_back({cp, fold(cp), utf16, start});
+    std::string folded = fold(cp);
+    std::size_t first = 0;
+    const char32_t key = folded.empty() ? cp : nextCodePoint(folded, first);
+    chars.push_back({cp, std::move(folded), key, utf16, start});
     utf16 += cp > 0xFFFF ? 2 : 1;
   }
   const auto byteAt = [&](std::size_t n) { return n < chars.size() ? chars[n].byte : text.size(); };
@@ -107,143 +492,42 @@ std::vector<SegmentToken> segment(const DictionaryStore& store, const SearchInde
     }
     tokens.push_back(std::move(token));
   };
-
-  // Every match starting at character `from`: each length with an exact match, then the
-  // longest deinflected one when it is longer than all of those.
-  const auto candidatesAt = [&](std::size_t from) {
-    std::vector<Match> out;
-    if (from >= chars.size() || !isJapanese(chars[from].cp)) return out;
-    const std::size_t i = from;
-    std::size_t reach = i;  // end of the run of Japanese characters, at most SEGMENT_MAX_WORD long
-    while (reach < chars.size() && reach - i < SEGMENT_MAX_WORD && isJapanese(chars[reach].cp)) ++reach;
-
-    // Exact matches, extending while some key still begins with the text.
-    Match exact;
-    std::size_t stem = 0;  // longest length that begins some key
-    std::string key;
-    for (std::size_t j = i; j < reach; ++j) {
-      key += chars[j].folded;
-      if (!isPrefixOfSomeKey(index.form, key) && !isPrefixOfSomeKey(index.reading, key)) break;
-      stem = j + 1 - i;
-      const auto forms = exactIds(index.form, key);
-      const auto readings = exactIds(index.reading, key);
-      if (!forms.empty() || !readings.empty()) {
-        exact.length = stem;
-        exact.ids.assign(forms.begin(), forms.end());
-        exact.ids.insert(exact.ids.end(), readings.begin(), readings.end());
-        out.push_back(exact);
-      }
-    }
-
-    // Deinflected matches: a known stem followed by kana, longest first.
-    Match inflected;
-    if (stem > 0) {
-      std::size_t last = i + stem;
-      while (last < reach && last - (i + stem) < INFLECTION_REACH && isHiragana(chars[last].folded.empty() ? 0 : decodeUtf8(chars[last].folded)[0])) ++last;
-      for (std::size_t end = last; end >= i + std::max<std::size_t>(exact.length, 2) && inflected.length == 0; --end) {
-        std::string surface;
-        for (std::size_t j = i; j < end; ++j) surface += chars[j].folded;
-        for (const auto& form : deinflectChained(surface)) {
-          // Particles and the copula after a noun stay tokens of their own (駅 | で).
-          if (form.wordClass == CLASS_NOUN) continue;
-          std::vector<EntryIndex> ids;
-          for (auto set : {exactIds(index.form, form.form), exactIds(index.reading, form.form)}) {
-            for (EntryIndex idx : set) {
-              if (entryHasClass(store.entries[idx], form.wordClass)) ids.push_back(idx);
-            }
-          }
-          if (ids.empty()) continue;
-          inflected.length = end - i;
-          inflected.ids = std::move(ids);
-          inflected.base = form.form;
-          inflected.inflection = form.labels;
-          break;
-        }
-      }
-    }
-
-    if (inflected.length > exact.length) {
-      out.push_back(std::move(inflected));
-    } else if (inflected.length == exact.length && !out.empty()) {
-      // The same text read both ways (した: 下, and the past of する): the exact word
-      // first, the deinflected ones among the alternatives.
-      out.back().also = std::move(inflected.ids);
-    }
-    return out;
-  };
-  const auto longestAt = [&](std::size_t from) {
-    std::size_t longest = 0;
-    for (const auto& m : candidatesAt(from)) longest = std::max(longest, m.length);
-    return longest;
+  // The character as a plain ASCII one when it folds to one (full-width digits and letters).
+  const auto ascii = [&](std::size_t n) {
+    const std::string& f = chars[n].folded;
+    return f.size() == 1 ? static_cast<char32_t>(static_cast<unsigned char>(f[0])) : chars[n].cp;
   };
 
+  ChainCache cache;
   std::size_t i = 0;
   while (i < chars.size()) {
-    const char32_t cp = chars[i].cp;
-    const char32_t ascii = fold(cp).size() == 1 ? static_cast<unsigned char>(fold(cp)[0]) : cp;
     // Runs of white space, Latin letters or digits pass through whole.
-    const auto run = [&](auto&& inRun) {
+    const auto passRun = [&](auto&& inRun) {
       std::size_t j = i + 1;
-      while (j < chars.size()) {
-        const std::string& f = chars[j].folded;
-        const char32_t c = f.size() == 1 ? static_cast<unsigned char>(f[0]) : chars[j].cp;
-        if (!inRun(c)) break;
-        ++j;
-      }
+      while (j < chars.size() && inRun(ascii(j))) ++j;
       emit(i, j, nullptr);
       i = j;
     };
+    const char32_t cp = chars[i].cp;
     if (isWhiteSpace(cp)) {
-      run([](char32_t c) { return isWhiteSpace(c); });
-      continue;
-    }
-    if (isAsciiLetter(ascii)) {
-      run([](char32_t c) { return isAsciiLetter(c); });
-      continue;
-    }
-    if (isAsciiDigit(ascii)) {
-      run([](char32_t c) { return isAsciiDigit(c) || c == '.' || c == ','; });
-      continue;
-    }
-    if (!isJapanese(cp)) {
+      passRun([](char32_t c) { return isWhiteSpace(c); });
+    } else if (isAsciiLetter(ascii(i))) {
+      passRun([](char32_t c) { return isAsciiLetter(c); });
+    } else if (isAsciiDigit(ascii(i))) {
+      passRun([](char32_t c) { return isAsciiDigit(c) || c == '.' || c == ','; });
+    } else if (!isJapanese(cp)) {
       emit(i, i + 1, nullptr);
       ++i;
-      continue;
-    }
-
-    std::vector<Match> matches = candidatesAt(i);
-    // The longest match, unless a shorter one lets the next word run further in all
-    // (は | とても rather than はと | て): one word of look-ahead.
-    Match* best = nullptr;
-    std::size_t bestReach = 0;
-    for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
-      const std::size_t reach = it->length + (matches.size() > 1 ? longestAt(i + it->length) : 0);
-      if (best == nullptr || reach > bestReach) {
-        best = &*it;
-        bestReach = reach;
+    } else {
+      std::size_t end = i;
+      while (end < chars.size() && isJapanese(chars[end].cp)) ++end;
+      for (Match& m : RunSegmenter(store, index, chars, i, end, cache).split()) {
+        emit(i, i + m.length, &m);
+        i += m.length;
       }
     }
-    if (best == nullptr) {
-      emit(i, i + 1, nullptr);
-      ++i;
-      continue;
-    }
-    rank(best->ids, store);
-    rank(best->also, store);
-    for (EntryIndex idx : best->also) {
-      if (std::find(best->ids.begin(), best->ids.end(), idx) == best->ids.end()) best->ids.push_back(idx);
-    }
-    const std::size_t length = best->length;
-    emit(i, i + length, best);
-    i += length;
   }
   return tokens;
-}
-
-std::vector<SegmentToken> segment(std::string_view text) {
-  const auto dictionary = currentDictionary();
-  if (!dictionary) return {};
-  return segment(dictionary->store, dictionary->index, text);
 }
 
 }  // namespace veltori

@@ -6,10 +6,11 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <cmath>
-#include <mutex>
+#include <type_traits>
 
 #include "veltori/utf8.h"
 
@@ -39,9 +40,9 @@ struct MemberName {
     static_assert(N - 1 <= 8);
     return size == N - 1 && packed == pack(literal, N - 1);
   }
-  bool operator==(const char* other) const {
-    const std::size_t length = std::strlen(other);
-    return length <= 8 && size == length && packed == pack(other, length);
+  bool operator==(const char* other) const { return *this == std::string_view(other); }
+  bool operator==(std::string_view other) const {
+    return other.size() <= 8 && size == other.size() && packed == pack(other.data(), other.size());
   }
   std::string str() const {
     if (size == LONG) return "...";
@@ -303,6 +304,84 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
 
   void push(Role role, bool isObject) { frames_.push_back(Frame{role, isObject, {}, nullptr, "", 0}); }
 
+  // The members of a record the loader reads: its lists (where their items go, which
+  // pool they extend, the bit that marks a required one as seen) and its scalars, which
+  // are read elsewhere but must not arrive as an array or object.
+  enum class Pool { text, senses, examples };
+  template <typename Record>
+  struct ListMember {
+    std::string_view name;
+    Run Record::*run;
+    Role role;
+    Pool pool;
+    unsigned seen;  // 0: optional
+  };
+  template <typename Record, std::size_t Lists, std::size_t Scalars>
+  struct RecordSchema {
+    std::array<ListMember<Record>, Lists> lists;
+    std::array<std::string_view, Scalars> scalars;
+    const char* listLabel;        // how messages name a list member: "\"k\"" or "sense member \"p\""
+    const char* scalarMessage;    // what a scalar that is an array or object is told
+  };
+
+  static constexpr RecordSchema<RawEntry, 4, 3> ENTRY_MEMBERS{
+      {{{"k", &RawEntry::k, Role::strings, Pool::text, SEEN_K},
+        {"r", &RawEntry::r, Role::strings, Pool::text, SEEN_R},
+        {"s", &RawEntry::s, Role::senses, Pool::senses, SEEN_S},
+        {"x", &RawEntry::x, Role::examples, Pool::examples, 0}}},
+      {"i", "w", "t"},
+      "",
+      "has the wrong type"};
+  static constexpr RecordSchema<RawKanji, 3, 6> KANJI_MEMBERS{
+      {{{"on", &RawKanji::on, Role::strings, Pool::text, 0},
+        {"kun", &RawKanji::kun, Role::strings, Pool::text, 0},
+        {"m", &RawKanji::m, Role::strings, Pool::text, 0}}},
+      {"c", "s", "rad", "g", "j", "f"},
+      "",
+      "has the wrong type"};
+  static constexpr RecordSchema<RawSense, 4, 0> SENSE_MEMBERS{
+      {{{"p", &RawSense::p, Role::strings, Pool::text, 0},
+        {"c", &RawSense::c, Role::glosses, Pool::text, SEEN_C},
+        {"e", &RawSense::e, Role::strings, Pool::text, SEEN_E},
+        {"m", &RawSense::m, Role::strings, Pool::text, 0}}},
+      {},
+      "sense member ",
+      ""};
+  static constexpr RecordSchema<ExampleSentence, 0, 3> EXAMPLE_MEMBERS{{}, {"j", "z", "s"}, "", "must be a string"};
+
+  std::size_t poolSize(Pool pool) const {
+    switch (pool) {
+      case Pool::senses:
+        return raw_.senses.size();
+      case Pool::examples:
+        return store_.examplePool.size();
+      case Pool::text:
+        break;
+    }
+    return store_.textPool.size();
+  }
+
+  // An array or object opening as a member of a record: a list it knows starts filling,
+  // a scalar of its in that shape is an error, anything else is skipped.
+  template <typename Record, std::size_t Lists, std::size_t Scalars>
+  bool openMember(Frame& f, Record& record, const RecordSchema<Record, Lists, Scalars>& schema, bool isObject) {
+    const MemberName key = f.key;
+    for (const auto& list : schema.lists) {
+      if (key != list.name) continue;
+      if (isObject) return fail(where() + ": " + schema.listLabel + "\"" + key + "\" must be an array");
+      f.seen |= list.seen;
+      startList(list.role, record.*list.run, poolSize(list.pool), list.name.data());
+      return true;
+    }
+    for (std::string_view scalar : schema.scalars) {
+      if (key != scalar) continue;
+      const bool example = std::is_same_v<Record, ExampleSentence>;
+      return fail(where() + ": " + (example ? "example member " : "") + "\"" + key + "\" " + schema.scalarMessage);
+    }
+    push(Role::skip, isObject);
+    return true;
+  }
+
   bool open(bool isObject) {
     if (frames_.empty()) {
       if (!isObject) return fail(std::string(fileName()) + ": expected a JSON object with an \"" + recordsKey() + "\" array");
@@ -340,62 +419,18 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
           push(Role::kanji, true);
         }
         return true;
-      case Role::entry: {
-        RawEntry& e = raw_.entries.back();
-        if (key == "k" || key == "r" || key == "s" || key == "x") {
-          if (isObject) return fail(where() + ": \"" + key + "\" must be an array");
-          if (key == "k") {
-            f.seen |= SEEN_K;
-            startList(Role::strings, e.k, store_.textPool.size(), "k");
-          } else if (key == "r") {
-            f.seen |= SEEN_R;
-            startList(Role::strings, e.r, store_.textPool.size(), "r");
-          } else if (key == "s") {
-            f.seen |= SEEN_S;
-            startList(Role::senses, e.s, raw_.senses.size(), "s");
-          } else {
-            startList(Role::examples, e.x, store_.examplePool.size(), "x");
-          }
-          return true;
-        }
-        if (key == "i" || key == "w" || key == "t") return fail(where() + ": \"" + key + "\" has the wrong type");
-        push(Role::skip, isObject);
-        return true;
-      }
-      case Role::kanji: {
-        RawKanji& k = raw_.kanji.back();
-        if (key == "on" || key == "kun" || key == "m") {
-          if (isObject) return fail(where() + ": \"" + key + "\" must be an array");
-          Run& run = key == "on" ? k.on : key == "kun" ? k.kun : k.m;
-          startList(Role::strings, run, store_.textPool.size(), key == "on" ? "on" : key == "kun" ? "kun" : "m");
-          return true;
-        }
-        if (key == "c" || key == "s" || key == "rad" || key == "g" || key == "j" || key == "f") {
-          return fail(where() + ": \"" + key + "\" has the wrong type");
-        }
-        push(Role::skip, isObject);
-        return true;
-      }
+      case Role::entry:
+        return openMember(f, raw_.entries.back(), ENTRY_MEMBERS, isObject);
+      case Role::kanji:
+        return openMember(f, raw_.kanji.back(), KANJI_MEMBERS, isObject);
       case Role::senses:
         if (!isObject) return fail(where() + ": every sense must be an object");
         raw_.senses.emplace_back();
         ++f.run->count;
         push(Role::sense, true);
         return true;
-      case Role::sense: {
-        RawSense& s = raw_.senses.back();
-        if (key == "p" || key == "c" || key == "e" || key == "m") {
-          if (isObject) return fail(where() + ": sense member \"" + key + "\" must be an array");
-          if (key == "c") f.seen |= SEEN_C;
-          if (key == "e") f.seen |= SEEN_E;
-          Run& run = key == "p" ? s.p : key == "c" ? s.c : key == "e" ? s.e : s.m;
-          startList(key == "c" ? Role::glosses : Role::strings, run, store_.textPool.size(),
-                    key == "p" ? "p" : key == "c" ? "c" : key == "e" ? "e" : "m");
-          return true;
-        }
-        push(Role::skip, isObject);
-        return true;
-      }
+      case Role::sense:
+        return openMember(f, raw_.senses.back(), SENSE_MEMBERS, isObject);
       case Role::examples:
         if (!isObject) return fail(where() + ": every example must be an object");
         store_.examplePool.emplace_back();
@@ -403,11 +438,7 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
         push(Role::example, true);
         return true;
       case Role::example:
-        if (key == "j" || key == "z" || key == "s") {
-          return fail(where() + ": example member \"" + key + "\" must be a string");
-        }
-        push(Role::skip, isObject);
-        return true;
+        return openMember(f, store_.examplePool.back(), EXAMPLE_MEMBERS, isObject);
       case Role::strings:
         return fail(where() + ": \"" + f.field + "\" must hold only strings");
       case Role::glosses:
@@ -482,9 +513,6 @@ std::string parseFile(RecordBuilder::FileKind kind, const std::string& text, Dic
   return {};
 }
 
-std::mutex publishMutex;
-std::shared_ptr<const LoadedDictionary> published;
-
 }  // namespace
 
 std::variant<std::shared_ptr<const LoadedDictionary>, LoadError> buildDictionary(std::string wordBytes,
@@ -540,39 +568,9 @@ std::variant<std::shared_ptr<const LoadedDictionary>, LoadError> buildDictionary
   return std::shared_ptr<const LoadedDictionary>(std::move(loaded));
 }
 
-std::string loadDictionary(std::string wordBytes, std::string kanjiBytes) {
-  auto built = buildDictionary(std::move(wordBytes), std::move(kanjiBytes));
-  if (auto* error = std::get_if<LoadError>(&built)) return error->message;
-  std::lock_guard lock(publishMutex);
-  published = std::get<std::shared_ptr<const LoadedDictionary>>(std::move(built));
-  return {};
-}
-
-std::shared_ptr<const LoadedDictionary> currentDictionary() {
-  std::lock_guard lock(publishMutex);
-  return published;
-}
-
-const DictionaryStore* currentStore() {
-  std::lock_guard lock(publishMutex);
-  return published ? &published->store : nullptr;
-}
-
-const SearchIndex* currentIndex() {
-  std::lock_guard lock(publishMutex);
-  return published ? &published->index : nullptr;
-}
-
-const DictionaryEntry& entryAt(EntryIndex idx) { return currentStore()->entries[static_cast<std::size_t>(idx)]; }
-
 EntryIndex indexOfEntryId(const DictionaryStore& store, EntryId id) {
   const auto it = store.idToIdx.find(id);
   return it == store.idToIdx.end() ? -1 : it->second;
-}
-
-EntryIndex indexOfEntryId(EntryId id) {
-  const auto dictionary = currentDictionary();
-  return dictionary ? indexOfEntryId(dictionary->store, id) : -1;
 }
 
 std::string_view entryJson(const DictionaryStore& store, EntryIndex idx) {

@@ -32,6 +32,19 @@ constexpr std::string_view FULLWIDTH_SEMICOLON = "\uFF1B";
 
 }  // namespace
 
+std::string senseGloss(const Sense& sense) {
+  std::string zh = join(sense.c, FULLWIDTH_SEMICOLON);
+  return zh.empty() ? join(sense.e, "; ") : zh;
+}
+
+std::string glossLine(const DictionaryEntry& entry) {
+  for (const auto& sense : entry.s) {
+    std::string line = senseGloss(sense);
+    if (!line.empty()) return line;
+  }
+  return {};
+}
+
 Headword headwordOf(const DictionaryEntry& entry, std::string_view query) {
   Headword out;
   const std::string typed = trimWhiteSpace(query);
@@ -94,8 +107,7 @@ std::string buildAnkiCsv(const std::vector<const DictionaryEntry*>& entries) {
     std::string meanings;
     for (std::size_t i = 0; i < entry->s.size(); ++i) {
       const Sense& sense = entry->s[i];
-      std::string glosses = join(sense.c, FULLWIDTH_SEMICOLON);
-      if (glosses.empty()) glosses = join(sense.e, "; ");
+      const std::string glosses = senseGloss(sense);
       if (i > 0) meanings += " / ";
       meanings += std::to_string(i + 1) + ". " + glosses;
     }

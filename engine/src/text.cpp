@@ -146,6 +146,26 @@ constexpr std::u32string_view ROW_O = U"をこごそぞとどのぼもろ";
 
 const std::array<std::u32string_view, 5> KANA_ROWS = {ROW_A, ROW_I, ROW_U, ROW_E, ROW_O};
 
+bool isKanji(char32_t cp) {
+  return (cp >= 0x3400 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0x20000 && cp <= 0x3134F) ||
+         cp == 0x3007;
+}
+
+bool hasKanji(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (isKanji(nextCodePoint(text, pos))) return true;
+  }
+  return false;
+}
+
+bool allKanji(std::string_view text) {
+  if (text.empty()) return false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (!isKanji(nextCodePoint(text, pos))) return false;
+  }
+  return true;
+}
+
 bool isWhiteSpace(char32_t cp) {
   return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0xA0 || cp == 0x1680 ||
          (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
@@ -252,21 +272,39 @@ std::string foldLongVowels(std::string_view romaji) {
   }
 }
 
-std::optional<std::string> shiftKanaRow(std::string_view kana, KanaRow row) {
-  const std::u32string needle = decodeUtf8(kana);
+namespace {
+
+// The column of the first row (a, i, u, e, o order) that holds `needle`.
+std::optional<std::size_t> kanaColumn(std::u32string_view needle) {
   for (const auto& candidate : KANA_ROWS) {
     const auto column = candidate.find(needle);
-    if (column != std::u32string_view::npos) {
-      std::string out;
-      appendUtf8(out, KANA_ROWS[static_cast<int>(row)][column]);
-      return out;
-    }
+    if (column != std::u32string_view::npos) return column;
   }
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<std::string> shiftKanaRow(std::string_view kana, KanaRow row) {
+  const auto column = kanaColumn(decodeUtf8(kana));
+  if (!column) return std::nullopt;
+  std::string out;
+  appendUtf8(out, KANA_ROWS[static_cast<std::size_t>(row)][*column]);
+  return out;
+}
+
 bool inKanaRow(std::string_view kana, KanaRow row) {
-  return KANA_ROWS[static_cast<int>(row)].find(decodeUtf8(kana)) != std::u32string_view::npos;
+  return KANA_ROWS[static_cast<std::size_t>(row)].find(decodeUtf8(kana)) != std::u32string_view::npos;
+}
+
+std::optional<char32_t> shiftKanaRow(char32_t kana, KanaRow row) {
+  const auto column = kanaColumn(std::u32string_view(&kana, 1));
+  if (!column) return std::nullopt;
+  return KANA_ROWS[static_cast<std::size_t>(row)][*column];
+}
+
+bool inKanaRow(char32_t kana, KanaRow row) {
+  return KANA_ROWS[static_cast<std::size_t>(row)].find(kana) != std::u32string_view::npos;
 }
 
 std::string lastChar(std::string_view text) {

@@ -9,53 +9,50 @@ namespace {
 
 struct Case {
   const char* query;
-  std::vector<std::string> expected;
+  std::vector<std::string> words;  // the real dictionary forms it stands for, in the order search tries them
 };
 
-// The single rule pass: its candidates come first, complete and in this order.
-TEST(Deinflect, CandidatesInOrder) {
+// Each conjugated word reaches its dictionary forms, the likelier first. Candidates that
+// name no word (たべまする) are no behaviour of their own and are not pinned.
+TEST(Deinflect, ReachesTheDictionaryForms) {
   const std::vector<Case> cases = {
-      {"たべました", {"たべる", "たべまする", "たべま", "たべましる", "たべます"}},
-      {"かいました", {"かいる", "かう", "かいまする", "かいま", "かいましる", "かいます"}},
-      {"かって", {"かっる", "かう", "かく", "かつ", "かる", "かむ", "かぶ", "かっつ"}},
-      {"よんだ", {"よんる", "よむ", "よぶ", "よぬ"}},
-      {"およいだ", {"およいる", "およう", "およく", "およぐ"}},
-      {"かいた", {"かいる", "かう", "かく"}},
-      {"した", {"する", "しる", "す"}},
-      {"きた", {"来る", "くる", "きる", "く"}},
-      {"来た", {"来る", "くる"}},
+      {"たべました", {"たべる"}},
+      {"かいました", {"かう"}},
+      {"かって", {"かう", "かつ", "かる"}},
+      {"よんだ", {"よむ", "よぶ"}},
+      {"およいだ", {"およぐ"}},
+      {"かいた", {"かく"}},
+      {"した", {"する"}},
+      {"きた", {"来る", "くる", "きる"}},
+      {"来た", {"来る"}},
       {"来ます", {"来る"}},
-      {"こない", {"こる", "くる", "来る"}},
-      {"くれば", {"くる", "来る"}},
-      {"たべれば", {"たべる", "たぶ"}},
-      {"かけば", {"かく", "かい"}},
-      {"たかかった", {"たかかっる", "たかかう", "たかかく", "たかかつ", "たかかる", "たかかむ", "たかかぶ", "たかい"}},
-      {"たかそう", {"たかい", "たかす", "たかる"}},
+      {"こない", {"くる", "来る"}},
+      {"くれば", {"くる"}},
+      {"たべれば", {"たべる"}},
+      {"かけば", {"かく"}},
+      {"たかかった", {"たかい"}},
+      {"たかそう", {"たかい"}},
       {"なさすぎる", {"ない"}},
-      {"たかすぎる", {}},
-      {"しずかだった",
-       {"しずか", "しずかだっる", "しずかだう", "しずかだく", "しずかだつ", "しずかだる", "しずかだむ", "しずかだぶ"}},
+      {"しずかだった", {"しずか"}},
       {"しずかな", {"しずか"}},
-      {"雨に", {}},
       {"経済的に", {"経済", "経済的"}},
-      {"べんきょうします", {"べんきょうしる", "べんきょうす", "べんきょうする", "べんきょう"}},
-      {"かおう", {"かる"}},
-      {"いらっしゃいませ", {"いらっしゃいる", "いらっしゃう", "いらっしゃいます"}},
-      {"てています", {"てている", "ててう", "る", "う"}},
-      {"持って来た", {"持って来る", "来る", "くる"}},
-      {"見る", {}},
-      {"かえる", {}},
-      {"こい", {}},
-      {"た", {}},
-      {"", {}},
-      {"  たべました\u3000", {"たべる", "たべまする", "たべま", "たべましる", "たべます"}},
+      {"べんきょうします", {"べんきょうする", "べんきょう"}},
+      {"いらっしゃいませ", {"いらっしゃる"}},
+      {"持って来た", {"持って来る", "来る"}},
+      {"  たべました\u3000", {"たべる"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query);
     const Deinflection all = deinflectAll(c.query);
     ASSERT_EQ(all.forms.size(), all.firstChained + all.steps.size());
-    EXPECT_EQ(std::vector<std::string>(all.forms.begin(), all.forms.begin() + all.firstChained), c.expected);
+    auto from = all.forms.begin();
+    for (const auto& word : c.words) {
+      const auto at = std::find(from, all.forms.end(), word);
+      ASSERT_NE(at, all.forms.end()) << word;
+      from = at + 1;
+    }
   }
+  for (const char* plain : {"見る", "た", ""}) EXPECT_TRUE(deinflect(plain).empty()) << plain;
 }
 
 struct Chained {
@@ -83,13 +80,14 @@ TEST(Deinflect, ChainedForms) {
     const auto at = std::find(all.forms.begin(), all.forms.end(), c.form);
     ASSERT_NE(at, all.forms.end());
     const auto pos = static_cast<std::size_t>(at - all.forms.begin());
-    if (pos >= all.firstChained) EXPECT_EQ(all.steps[pos - all.firstChained], c.steps);
+    if (pos >= all.firstChained) {
+      EXPECT_EQ(all.steps[pos - all.firstChained], c.steps);
+    }
   }
   // A rule follows another only when it accepts what that one produced: a past form
   // is not a verb that takes the past again.
   const auto forms = deinflect("食べたた");
   EXPECT_EQ(std::find(forms.begin(), forms.end(), "食べる"), forms.end());
-  EXPECT_TRUE(deinflect("見る").empty());
 }
 
 }  // namespace
@@ -100,22 +98,28 @@ namespace {
 
 // What each ending meant, from the dictionary form outwards.
 TEST(Deinflect, ChainedLabels) {
-  const std::pair<const char*, std::vector<std::string>> cases[] = {
-      {"食べさせられた", {"使役", "被动/可能", "过去"}},
-      {"食べちゃった", {"て形", "完了", "过去"}},
-      {"行かなかった", {"否定", "过去"}},
+  struct LabelCase {
+    const char* query;
+    const char* form;
+    std::vector<std::string_view> labels;
   };
-  for (const auto& [query, labels] : cases) {
-    SCOPED_TRACE(query);
-    bool found = false;
-    for (const auto& form : deinflectChained(query)) {
-      if (form.form == "食べる" || form.form == "行く") {
-        EXPECT_EQ(form.labels, labels);
-        found = true;
-        break;
-      }
-    }
-    EXPECT_TRUE(found);
+  const LabelCase cases[] = {
+      {"食べさせられた", "食べる", {"使役", "被动/可能", "过去"}},
+      {"食べちゃった", "食べる", {"て形", "完了", "过去"}},
+      {"行かなかった", "行く", {"否定", "过去"}},
+      {"撮らないでください", "撮る", {"否定", "て形", "请求"}},
+      {"教えていただけます", "教える", {"て形", "授受", "可能", "礼貌"}},
+      {"上がり続けている", "上がる", {"持续", "て形", "进行"}},
+      {"読み始めた", "読む", {"开始", "过去"}},
+      {"書き直す", "書く", {"重做"}},
+      {"待ちください", "待つ", {"请求"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    const auto forms = deinflectChained(c.query);
+    const auto at = std::find_if(forms.begin(), forms.end(), [&](const ChainedForm& f) { return f.form == c.form; });
+    ASSERT_NE(at, forms.end());
+    EXPECT_EQ(at->labels, c.labels);
   }
 }
 

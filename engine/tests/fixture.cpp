@@ -1,18 +1,14 @@
 #include "fixture.h"
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <variant>
+
+#include "veltori/read_file.h"
 
 namespace veltori::testing {
 
 std::string readFixture(const std::string& name) {
-  std::ifstream in(std::string(VELTORI_FIXTURE_DIR) + "/" + name, std::ios::binary);
-  if (!in) throw std::runtime_error("missing fixture " + name);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return std::move(bytes).str();
+  return readFileOrThrow(std::string(VELTORI_FIXTURE_DIR) + "/" + name);
 }
 
 const LoadedDictionary& fixtureDictionary() {

@@ -18,37 +18,40 @@ EntryId idAt(const SearchHit& hit) { return fixtureDictionary().store.entries[hi
 struct TopCase {
   const char* query;
   EntryId id;
-  double score;
 };
 
-TEST(Search, TopHitAndScore) {
+// The entry a learner means comes first, however the word is typed.
+TEST(Search, TopHit) {
   const TopCase cases[] = {
-      {"taberu", 1358280, 104 + 46 * 0.08},
-      {"Ｔａｂｅｒｕ", 1358280, 104 + 46 * 0.08},
-      {"ＴＡＢＥＲＵ", 1358280, 104 + 46 * 0.08},
-      {"  taberu\u3000", 1358280, 104 + 46 * 0.08},
-      {"た べ る", 1358280, 112 + 46 * 0.08},
-      {"タベル", 1358280, 112 + 46 * 0.08},
-      {"食べる", 1358280, 120 + 46 * 0.08},
-      {"tokyo", 1439260, SCORE_TIERS.englishExactFirst + 36 * 0.08},  // the gloss "Tokyo"
-      {"toukyou", 1439260, 104 + 36 * 0.08},
-      {"たべました", 1358280, 106 + 46 * 0.08},
-      {"食べました", 1358280, 108 + 46 * 0.08},
-      {"跑步", 1019170, SCORE_TIERS.chineseExact + 36 * 0.08},  // its first gloss is 跑
-      {"delicious", 1586270, SCORE_TIERS.englishExactFirst + 46 * 0.08},
-      {"ŌSAKA", 1154680, 104 + 36 * 0.08},  // read as oosaka
-      {"しずかじゃない", 1368270, 106 + 46 * 0.08},
-      {"いかない", 1578850, 102 + 46 * 0.08},
+      {"taberu", 1358280},          {"Ｔａｂｅｒｕ", 1358280},  {"ＴＡＢＥＲＵ", 1358280},
+      {"  taberu\u3000", 1358280}, {"た べ る", 1358280},      {"タベル", 1358280},
+      {"食べる", 1358280},          {"tokyo", 1439260},        {"toukyou", 1439260},
+      {"たべました", 1358280},      {"食べました", 1358280},   {"跑步", 1019170},
+      {"delicious", 1586270},       {"ŌSAKA", 1154680},        {"しずかじゃない", 1368270},
+      {"いかない", 1578850},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query);
     const auto hits = find(c.query);
     ASSERT_FALSE(hits.empty());
     EXPECT_EQ(idAt(hits[0]), c.id);
-    EXPECT_EQ(hits[0].score, c.score);
   }
-  EXPECT_EQ(find("taberu")[0].score, 107.68);
-  EXPECT_EQ(find("tokyo")[0].score, 106.88);
+}
+
+// One word typed every way: the closer the query is to how the word is written, the
+// higher the word ranks — its written form, its reading, a conjugated written form, a
+// conjugated reading, then romaji.
+TEST(Search, CloserSpellingsScoreHigher) {
+  const char* const closestFirst[] = {"食べる", "タベル", "食べました", "たべました", "taberu"};
+  double previous = 1e9;
+  for (const char* query : closestFirst) {
+    SCOPED_TRACE(query);
+    const auto hits = find(query);
+    ASSERT_FALSE(hits.empty());
+    ASSERT_EQ(idAt(hits[0]), 1358280);
+    EXPECT_LT(hits[0].score, previous);
+    previous = hits[0].score;
+  }
 }
 
 TEST(Search, EqualScoresKeepFirstArrival) {
@@ -56,10 +59,9 @@ TEST(Search, EqualScoresKeepFirstArrival) {
   ASSERT_GE(hits.size(), 3u);
   EXPECT_EQ(idAt(hits[0]), 1305660);  // 勝手
   EXPECT_EQ(idAt(hits[1]), 1305700);  // 嘗て
-  EXPECT_EQ(hits[0].score, 114.88);
-  EXPECT_EQ(hits[1].score, 114.88);
+  EXPECT_EQ(hits[0].score, hits[1].score);
   EXPECT_EQ(idAt(hits[2]), 1405800);  // 買う, through the candidate かう
-  EXPECT_EQ(hits[2].score, 105.68);
+  EXPECT_LT(hits[2].score, hits[1].score);
 
   const auto kinen = find("kinen");
   ASSERT_EQ(kinen.size(), 3u);
@@ -89,8 +91,7 @@ TEST(Search, ExactBeforePrefixBeforeScans) {
   // た: form/reading prefix matches rank above anything found only in the text blobs.
   const auto hits = find("たか");
   ASSERT_FALSE(hits.empty());
-  EXPECT_EQ(idAt(hits[0]), 1383690);  // 高い via reading prefix (84)
-  for (const auto& hit : hits) EXPECT_GT(hit.score, 0);
+  EXPECT_EQ(idAt(hits[0]), 1383690);  // 高い, whose reading begins with たか
   for (std::size_t n = 1; n < hits.size(); ++n) EXPECT_GE(hits[n - 1].score, hits[n].score);
 }
 

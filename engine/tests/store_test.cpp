@@ -138,6 +138,15 @@ TEST(Store, FailuresEndInAClearError) {
       {"kanji file not JSON", VALID_WORD, "{", "kanji file: not valid JSON"},
       {"no kanji array", VALID_WORD, R"({"v":1})", "missing the \"kanji\" array"},
       {"kanji without c", VALID_WORD, R"({"kanji":[{"on":[],"kun":[],"m":[],"s":1,"rad":1}]})", "missing the string \"c\""},
+      {"sense list an object", R"({"entries":[{"i":1,"k":[],"r":["あ"],"s":[{"p":{},"c":[],"e":[],"m":[]}],"w":1}]})", kanji,
+       "sense member \"p\" must be an array"},
+      {"weight an array", R"({"entries":[{"i":1,"k":[],"r":["あ"],"s":[],"w":[1]}]})", kanji, "\"w\" has the wrong type"},
+      {"example text an array", R"({"entries":[{"i":1,"k":[],"r":["あ"],"s":[],"w":1,"x":[{"j":["a"],"z":"b","s":"t"}]}]})",
+       kanji, "example member \"j\" must be a string"},
+      {"kanji readings an object", VALID_WORD, R"({"kanji":[{"c":"亜","on":{},"kun":[],"m":[],"s":7,"rad":7}]})",
+       "\"on\" must be an array"},
+      {"stroke count an object", VALID_WORD, R"({"kanji":[{"c":"亜","on":[],"kun":[],"m":[],"s":{},"rad":7}]})",
+       "\"s\" has the wrong type"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -173,19 +182,6 @@ TEST(Store, ExampleReadingAndKanjiChineseKeysAreKept) {
   ASSERT_NE(rec, nullptr);
   EXPECT_EQ(rec->f, 1000);
   EXPECT_TRUE(kanjiJson(store, "駅").ends_with(R"("f":1000,"zh":"驿","py":["yì"],"zm":["车站","驿站"]})"));
-}
-
-TEST(Store, FailedLoadKeepsThePreviousDictionary) {
-  ASSERT_EQ(loadDictionary(readFixture("jmdict-lite.json"), readFixture("kanjidic2-lite.json")), "");
-  const auto before = currentDictionary();
-  ASSERT_NE(before, nullptr);
-  EXPECT_NE(loadDictionary("not json", EMPTY_KANJI_FILE), "");
-  EXPECT_EQ(currentDictionary(), before);
-  EXPECT_EQ(currentStore(), &before->store);
-  EXPECT_EQ(currentIndex(), &before->index);
-  EXPECT_EQ(indexOfEntryId(1358280), indexOfEntryId(before->store, 1358280));
-  EXPECT_EQ(entryAt(0).i, 1008630);
-  ASSERT_FALSE(search("taberu").empty());
 }
 
 }  // namespace

@@ -48,6 +48,21 @@ TEST(CardFaces, EnglishStandsInForMissingChinese) {
   EXPECT_EQ(bare.back.reading, "（）");
 }
 
+// The gloss line: Chinese first, English where a sense has no Chinese, the first sense
+// that has either.
+TEST(GlossLine, FirstSenseWithAGloss) {
+  EXPECT_EQ(glossLine(entry(1358280)), "吃");  // its first sense; the card shows three
+  const std::string_view pos[] = {"n"}, none[] = {""}, en[] = {"one", "two", "three"}, zh[] = {"一"};
+  const Sense englishOnly[] = {Sense{pos, none, en, {}}};
+  const Sense emptyFirst[] = {Sense{pos, {}, {}, {}}, Sense{pos, zh, en, {}}};
+  DictionaryEntry e;
+  e.s = englishOnly;
+  EXPECT_EQ(glossLine(e), "one; two; three");
+  e.s = emptyFirst;
+  EXPECT_EQ(glossLine(e), "一");
+  EXPECT_EQ(glossLine(DictionaryEntry{}), "");
+}
+
 TEST(Headword, KanaWordsGoByTheirReadingUnlessTheQueryNamesAForm) {
   struct Case {
     EntryId id;

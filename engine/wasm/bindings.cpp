@@ -2,7 +2,10 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "veltori/conjugate.h"
@@ -22,6 +25,10 @@ namespace {
 // The two files' bytes land here straight from the page, then move into the store.
 std::string staged[2];
 
+// The page's dictionary: replaced only by a load that succeeds. The module runs on one
+// thread, so a plain pointer is enough.
+std::shared_ptr<const LoadedDictionary> current;
+
 val strings(const std::vector<std::string>& items) {
   val out = val::array();
   for (std::size_t n = 0; n < items.size(); ++n) out.set(n, items[n]);
@@ -35,7 +42,7 @@ std::wstring wide(const std::string& text) {
   return std::wstring(cps.begin(), cps.end());
 }
 
-const DictionaryStore* storeOrNull() { return currentStore(); }
+const DictionaryStore* storeOrNull() { return current ? &current->store : nullptr; }
 
 bool validIndex(int idx) {
   const auto* store = storeOrNull();
@@ -54,11 +61,14 @@ std::string loadStaged() {
   std::string word = std::move(staged[0]), kanji = std::move(staged[1]);
   staged[0].clear();
   staged[1].clear();
-  return loadDictionary(std::move(word), std::move(kanji));
+  auto built = buildDictionary(std::move(word), std::move(kanji));
+  if (auto* error = std::get_if<LoadError>(&built)) return error->message;
+  current = std::get<std::shared_ptr<const LoadedDictionary>>(std::move(built));
+  return {};
 }
 
 val searchHits(const std::string& query) {
-  const auto hits = search(query);
+  const auto hits = current ? search(current->store, current->index, query) : std::vector<SearchHit>{};
   std::vector<std::int32_t> idx(hits.size());
   std::vector<double> score(hits.size());
   for (std::size_t n = 0; n < hits.size(); ++n) {
@@ -80,10 +90,10 @@ std::string kanjiJsonOf(const std::string& character) {
   return store ? std::string(kanjiJson(*store, character)) : std::string();
 }
 
-int indexOfId(double id) { return indexOfEntryId(static_cast<EntryId>(id)); }
+int indexOfId(double id) { return current ? indexOfEntryId(current->store, static_cast<EntryId>(id)) : -1; }
 
 val wordOfTheDayOn(int year, int month, int day) {
-  const auto hit = wordOfTheDay(LocalDate{year, month, day});
+  const auto hit = current ? wordOfTheDay(current->store, LocalDate{year, month, day}) : std::nullopt;
   if (!hit) return val::null();
   val out = val::object();
   out.set("idx", hit->idx);
@@ -105,6 +115,18 @@ val storeInfo() {
 
 val deinflectText(const std::string& text) { return strings(deinflect(text)); }
 
+// The distinct kanji of a text, first appearance first (the engine's one kanji rule).
+val kanjiIn(const std::string& text) {
+  std::vector<std::string> found;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    if (!isKanji(nextCodePoint(text, pos))) continue;
+    std::string character = text.substr(start, pos - start);
+    if (std::find(found.begin(), found.end(), character) == found.end()) found.push_back(std::move(character));
+  }
+  return strings(found);
+}
+
 val conjugateWord(const std::string& word, const std::string& pos) {
   val out = val::array();
   const auto rows = conjugate(word, pos);
@@ -120,7 +142,7 @@ val conjugateWord(const std::string& word, const std::string& pos) {
 // Tokens as plain objects: {text, begin, end, idx (-1 for no word), alternatives, base, inflection}.
 val segmentText(const std::string& text) {
   val out = val::array();
-  const auto tokens = segment(text);
+  const auto tokens = current ? segment(current->store, current->index, text) : std::vector<SegmentToken>{};
   for (std::size_t n = 0; n < tokens.size(); ++n) {
     const auto& t = tokens[n];
     val token = val::object();
@@ -159,6 +181,9 @@ val cardFacesAt(int idx, const std::string& direction) {
   out.set("back", back);
   return out;
 }
+
+// The entry's gloss line (first sense with a gloss: Chinese, else English); "" for a bad index.
+std::string glossLineAt(int idx) { return validIndex(idx) ? glossLine(storeOrNull()->entries[idx]) : std::string(); }
 
 val headwordAt(int idx, const std::string& query) {
   if (!validIndex(idx)) return val::null();
@@ -209,4 +234,9 @@ EMSCRIPTEN_BINDINGS(veltori) {
   emscripten::function("cardFaces", &cardFacesAt);
   emscripten::function("buildAnkiCsv", &ankiCsvFor);
   emscripten::function("headword", &headwordAt);
+  emscripten::function("glossLine", &glossLineAt);
+  emscripten::function("kanjiIn", &kanjiIn);
+  // The white-space set the whole program trims with (ideographic space and BOM included).
+  emscripten::function("trimWhiteSpace",
+                       emscripten::optional_override([](const std::string& t) { return wide(trimWhiteSpace(t)); }));
 }

@@ -99,6 +99,10 @@ check('study helpers', () => {
   assert.deepEqual(engine.headword(engine.indexOfEntryId(1157170), ''), { word: 'する', others: ['為る'] });
   assert.deepEqual(engine.headword(engine.indexOfEntryId(1157170), '為る'), { word: '為る', others: [] });
   assert.equal(engine.headword(-1, ''), null);
+  assert.equal(engine.glossLine(idx), '吃');
+  assert.equal(engine.glossLine(-1), '');
+  assert.equal(engine.trimWhiteSpace('\u3000 食べる\t\uFEFF'), '食べる');
+  assert.deepEqual(engine.kanjiIn('食べ物と食器𠀋〇'), ['食', '物', '器', '𠀋', '〇']);
   const csv = engine.buildAnkiCsv([idx, 9999]);
   assert.ok(csv.startsWith('\uFEFF表记,读音,罗马字,释义,例句\r\n"食べる"'));
 });

@@ -12,8 +12,9 @@ import { REPO, RESULTS } from './browser.mjs';
 const APP = process.env.VELTORI_HOST_APP ?? join(REPO, 'build', 'host', 'veltori-automation');
 const missing = whyNoHost(APP);
 
-const QUERIES = ['taberu', 'tokyo', 'k', 'a', 'shi', 'たべる', 'かって', '食べる', '日本', 'たべました', '食べました',
-  'しずかじゃない', 'いかない', '学习', '跑步', 'eat', 'delicious', 'hot water', 'ｔａｂｅｒｕ', 'の', 'e'];
+const QUERIES = readFileSync(join(REPO, 'engine', 'bench', 'queries.txt'), 'utf8')
+  .split('\n')
+  .filter((q) => q !== '' && !q.startsWith('#'));
 
 // In the page: a WebAssembly engine with the data, built from the page's own assets.
 const PAGE_WASM_ENGINE = `

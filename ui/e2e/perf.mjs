@@ -2,12 +2,13 @@
 // times over the engine benchmark's query mix against the native benchmark, and
 // the longest main-thread task while typing. Writes test-results/perf.json.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { REPO, RESULTS, startBrowser } from './browser.mjs';
 
-const QUERIES = ['taberu', 'tokyo', 'k', 'a', 'shi', 'たべる', 'かって', '食べる', '日本', 'たべました', '食べました',
-  'しずかじゃない', 'いかない', '学习', '跑步', 'eat', 'delicious', 'hot water', 'ｔａｂｅｒｕ', 'の', 'e'];
+const QUERIES = readFileSync(join(REPO, 'engine', 'bench', 'queries.txt'), 'utf8')
+  .split('\n')
+  .filter((q) => q !== '' && !q.startsWith('#'));
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 

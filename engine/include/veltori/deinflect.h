@@ -37,9 +37,13 @@ struct ChainedForm {
   std::string form;
   int steps = 0;
   unsigned wordClass = 0;
-  std::vector<std::string> labels;
+  std::vector<std::string_view> labels;  // static texts
 };
 std::vector<ChainedForm> deinflectChained(std::string_view text);
+
+// Kanji that begin a verb following another verb's stem as an auxiliary (上がり続ける,
+// 読み始める): an inflected form may run on past kana into one of them.
+inline constexpr std::u32string_view STEM_AUXILIARY_KANJI = U"続始終出直";
 std::vector<std::string> deinflect(std::string_view text);  // deinflectAll(text).forms
 
 }  // namespace veltori

@@ -13,9 +13,39 @@ inline constexpr std::size_t RESULT_LIMIT = 150;
 inline constexpr double WEIGHT_FACTOR = 0.08;
 inline constexpr int WOTD_POOL = 600;
 
-// Bases of the matches that come after the fixed lookups. Each adds w × WEIGHT_FACTOR
-// like every other match, so within a tier the more common entry wins.
+// The score ladder: the base of every kind of match, best first. Each match adds
+// w × WEIGHT_FACTOR (at most about 4), so within a tier the more common entry wins and
+// tiers further apart than that never swap. An entry keeps its best match.
 inline constexpr struct {
+  // Japanese as typed (kana, kanji, half-width katakana): a written form equal to the
+  // query, a reading equal to it, then forms and readings that begin with it.
+  double formExact = 120;
+  double readingExact = 112;
+  double formPrefix = 88;
+  double readingPrefix = 84;
+
+  // Romaji: a reading whose romaji is the query, the same with long vowels folded
+  // (toukyou, tokyo), then readings that begin with it.
+  double romajiExact = 104;
+  double romajiLooseExact = 100;
+  double romajiPrefix = 78;
+  double romajiLoosePrefix = 74;
+
+  // The single-pass deinflection candidates (食べました → 食べる), in their order: the
+  // first gets `candidateFirst`, each later one `candidatePlaceStep` less, so the likely
+  // reading of an ending wins; a reading matches a little lower than a written form, and
+  // a prefix of either well below the exact match.
+  double candidateFirst = 108;
+  double candidatePlaceStep = 4;
+  double candidateReadingDrop = 2;
+  double candidateFormPrefixDrop = 18;
+  double candidateReadingPrefixDrop = 20;
+
+  // Scans over the text of every entry, the last resort: the query inside a Chinese
+  // gloss (for queries with Chinese characters), then anywhere in the entry.
+  double chineseGlossScan = 56;
+  double textScan = 42;
+
   // A form reached by chaining deinflection rules, matched as a written form or a
   // reading; one step (食べちゃう) ranks above two (食べちゃった), each further step
   // costs `chainedStep`, and not above 108 − 4p, what a single-pass candidate at the
@@ -65,7 +95,6 @@ std::string normalizeQuery(std::string_view query);
 // push out a hit the fixed lookups would return: then the list runs past the limit by
 // the chained hits that rank within it.
 std::vector<SearchHit> search(const DictionaryStore& store, const SearchIndex& index, std::string_view query);
-std::vector<SearchHit> search(std::string_view query);  // over the current dictionary
 
 struct LocalDate {
   int year;   // full year, e.g. 2025
@@ -74,6 +103,5 @@ struct LocalDate {
 };
 
 std::optional<SearchHit> wordOfTheDay(const DictionaryStore& store, LocalDate date);
-std::optional<SearchHit> wordOfTheDay(LocalDate date);  // over the current dictionary
 
 }  // namespace veltori

@@ -27,6 +27,5 @@ struct SegmentToken {
 // then an exact one, then the more common entry. Everything else (punctuation, Latin
 // letters, digits, white space, unknown characters) passes through as tokens of its own.
 std::vector<SegmentToken> segment(const DictionaryStore& store, const SearchIndex& index, std::string_view text);
-std::vector<SegmentToken> segment(std::string_view text);  // over the current dictionary
 
 }  // namespace veltori

@@ -57,24 +57,12 @@ struct LoadError {
 };
 
 // Decodes both files' bytes (U+FFFD for malformed UTF-8, a leading BOM dropped),
-// parses them and builds the store and index. Pure: publishes nothing.
+// parses them and builds the store and index. Pure: the caller keeps the result (the
+// engine holds no current dictionary; the WebAssembly bindings, the REPL and the host do).
 std::variant<std::shared_ptr<const LoadedDictionary>, LoadError> buildDictionary(std::string wordBytes,
                                                                                  std::string kanjiBytes);
 
-// Builds and, on success, publishes the result as the current dictionary. On
-// failure the previous dictionary stays current. Returns the error message, empty on success.
-std::string loadDictionary(std::string wordBytes, std::string kanjiBytes);
-
-// The current dictionary, or null before the first successful load.
-std::shared_ptr<const LoadedDictionary> currentDictionary();
-const DictionaryStore* currentStore();
-const SearchIndex* currentIndex();
-
-// Only for indexes the store itself produced.
-const DictionaryEntry& entryAt(EntryIndex idx);
-
-EntryIndex indexOfEntryId(const DictionaryStore& store, EntryId id);
-EntryIndex indexOfEntryId(EntryId id);  // -1 without a store or for an unknown id
+EntryIndex indexOfEntryId(const DictionaryStore& store, EntryId id);  // -1 for an unknown id
 
 std::string_view entryJson(const DictionaryStore& store, EntryIndex idx);  // empty when out of range
 // empty when absent; a Chinese character without a record gives the kanji it stands for (驿 → 駅)

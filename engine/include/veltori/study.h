@@ -35,6 +35,14 @@ struct Headword {
 
 Headword headwordOf(const DictionaryEntry& entry, std::string_view query = {});
 
+// One sense as text: its Chinese glosses joined with ；, or, when it has none, its English
+// glosses joined with "; ". Lists, copied text and the Anki file all show senses so.
+std::string senseGloss(const Sense& sense);
+
+// The line that stands for an entry in a list or a card: the first sense with any gloss,
+// as senseGloss writes it; empty when no sense has one.
+std::string glossLine(const DictionaryEntry& entry);
+
 // The front of a card and the copied text follow the headword rule without a query.
 CardFaces cardFaces(const DictionaryEntry& entry, ReviewDirection direction);
 

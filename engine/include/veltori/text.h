@@ -9,6 +9,12 @@
 
 namespace veltori {
 
+// An ideograph (kanji or hanzi): the CJK unified blocks and their extensions, the
+// compatibility block and 〇. One rule for the engine, the data build and its checks.
+bool isKanji(char32_t cp);
+bool hasKanji(std::string_view text);
+bool allKanji(std::string_view text);  // false for the empty text
+
 // The white-space set used wherever text is trimmed or stripped.
 bool isWhiteSpace(char32_t cp);
 std::string trimWhiteSpace(std::string_view text);
@@ -38,6 +44,9 @@ extern const std::array<std::u32string_view, 5> KANA_ROWS;
 // containing `kana` as a substring; none when no row contains it.
 std::optional<std::string> shiftKanaRow(std::string_view kana, KanaRow row);
 bool inKanaRow(std::string_view kana, KanaRow row);
+// The same for one character: deinflection and conjugation shift a verb's last kana.
+std::optional<char32_t> shiftKanaRow(char32_t kana, KanaRow row);
+bool inKanaRow(char32_t kana, KanaRow row);
 std::string lastChar(std::string_view text);
 
 }  // namespace veltori

@@ -1,20 +1,14 @@
 #include "real_data.h"
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <variant>
+
+#include "veltori/read_file.h"
 
 namespace veltori::testing {
 namespace {
 
-std::string readData(const std::string& name) {
-  std::ifstream in(std::string(VELTORI_DATA_DIR) + "/" + name, std::ios::binary);
-  if (!in) throw std::runtime_error("missing data file " + name);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return std::move(bytes).str();
-}
+std::string readData(const std::string& name) { return readFileOrThrow(std::string(VELTORI_DATA_DIR) + "/" + name); }
 
 }  // namespace
 

@@ -13,8 +13,8 @@
 namespace veltori {
 namespace {
 
-// Just under the share the set reaches.
-constexpr double RIGHT_THRESHOLD = 0.92;
+// The share a reader needs; the set itself reaches more.
+constexpr double RIGHT_THRESHOLD = 0.95;
 
 bool names(const DictionaryEntry& e, std::string_view word) {
   for (auto k : e.k) {

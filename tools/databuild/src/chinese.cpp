@@ -8,30 +8,15 @@
 #include <stdexcept>
 
 #include "io.h"
+#include "veltori/text.h"
 #include "veltori/utf8.h"
 
 namespace databuild {
 namespace {
 
-bool isIdeograph(char32_t cp) {
-  return (cp >= 0x3400 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0x20000 && cp <= 0x3134F) ||
-         cp == 0x3007;
-}
-
-bool allIdeographs(std::string_view s) {
-  if (s.empty()) return false;
-  std::size_t pos = 0;
-  while (pos < s.size())
-    if (!isIdeograph(veltori::nextCodePoint(s, pos))) return false;
-  return true;
-}
-
-bool anyIdeograph(std::string_view s) {
-  std::size_t pos = 0;
-  while (pos < s.size())
-    if (isIdeograph(veltori::nextCodePoint(s, pos))) return true;
-  return false;
-}
+using veltori::allKanji;
+using veltori::hasKanji;
+using veltori::isKanji;
 
 bool contains(std::string_view hay, std::string_view needle) { return hay.find(needle) != std::string_view::npos; }
 
@@ -161,7 +146,7 @@ std::vector<char32_t> ideographsOf(std::string_view s) {
   std::size_t pos = 0;
   while (pos < s.size()) {
     char32_t cp = veltori::nextCodePoint(s, pos);
-    if (isIdeograph(cp)) out.push_back(cp);
+    if (isKanji(cp)) out.push_back(cp);
   }
   return out;
 }
@@ -278,7 +263,7 @@ ChineseGlosser::ChineseGlosser(std::vector<CedictEntry> cedict, std::unordered_m
     defWords_[static_cast<std::size_t>(n)].assign(words.begin(), words.end());
     byHeadword_[e.simp].push_back(n);
     if (e.trad != e.simp) byHeadword_[e.trad].push_back(n);
-    if (!allIdeographs(e.simp)) continue;
+    if (!allKanji(e.simp)) continue;
     int d = -1;
     for (const auto& def : e.defs) {
       bool variant = contains(def, "variant of");  // "variant of 同[tong2]; same"
@@ -350,9 +335,9 @@ std::vector<Candidate> ChineseGlosser::candidates(const std::vector<std::string>
   int formNo = 0;
   for (const auto& form : forms) {
     ++formNo;
-    if (!anyIdeograph(form)) continue;
+    if (!hasKanji(form)) continue;
     std::string simp = simplify_(form);
-    if (!allIdeographs(simp)) continue;
+    if (!allKanji(simp)) continue;
     for (const std::string* key : {static_cast<const std::string*>(&simp), &form}) {
       auto it = byHeadword_.find(*key);
       if (it == byHeadword_.end()) continue;
@@ -390,9 +375,9 @@ std::vector<Candidate> ChineseGlosser::candidates(const std::vector<std::string>
   // An i-adjective's kanji stem (熱い: 热) when Chinese uses it in the same sense.
   if (!writtenForms.empty() && hasPos([](const std::string& p) { return p == "adj-i"; })) {
     std::string form = writtenForms[0];
-    while (!form.empty() && !anyIdeograph(lastCharOf(form))) form.resize(form.size() - lastCharOf(form).size());
+    while (!form.empty() && !hasKanji(lastCharOf(form))) form.resize(form.size() - lastCharOf(form).size());
     std::string simp = simplify_(form);
-    if (!form.empty() && form != writtenForms[0] && allIdeographs(simp)) {
+    if (!form.empty() && form != writtenForms[0] && allKanji(simp)) {
       if (auto it = byHeadword_.find(simp); it != byHeadword_.end()) {
         for (int n : it->second) {
           int shared = 0;
@@ -551,7 +536,7 @@ ChineseGlosser::Stats ChineseGlosser::glossEntries(std::vector<Entry>& entries) 
     // Last resort: a written form itself, when Chinese has it as a word.
     for (std::size_t n = 0; n < e.k.size() && e.s[0].c.empty(); ++n) {
       std::string simp = simplify_(e.k[n]);
-      if (ideographsOf(simp).size() >= 2 && allIdeographs(simp) && (byHeadword_.count(simp) || freq_.count(simp))) {
+      if (ideographsOf(simp).size() >= 2 && allKanji(simp) && (byHeadword_.count(simp) || freq_.count(simp))) {
         e.s[0].c = {simp};
         ++stats.firstSenseFromForm;
       }

@@ -153,14 +153,6 @@ std::string englishOf(const Entry& e) {
 
 namespace {
 
-bool hasIdeograph(const std::string& s) {
-  std::size_t pos = 0;
-  while (pos < s.size()) {
-    char32_t cp = veltori::nextCodePoint(s, pos);
-    if ((cp >= 0x3400 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) || cp >= 0x20000) return true;
-  }
-  return false;
-}
 
 using FdIndex = std::unordered_map<std::string, std::vector<std::size_t>>;
 
@@ -265,7 +257,7 @@ FreeDictStats applyFreeDict(std::vector<Entry>& entries, const std::vector<FreeD
       const auto& forms = fd[f].forms;
       if (std::find(forms.begin(), forms.end(), e.r[0]) == forms.end()) continue;
       // A kana-only line of a word with written forms is its own entry.
-      if (e.k.empty() && std::any_of(forms.begin(), forms.end(), hasIdeograph)) continue;
+      if (e.k.empty() && std::any_of(forms.begin(), forms.end(), [](const std::string& form) { return veltori::hasKanji(form); })) continue;
       int shared = 0;
       for (auto* list : {&e.k, &e.r})
         for (auto& x : *list) shared += std::find(forms.begin(), forms.end(), x) != forms.end();

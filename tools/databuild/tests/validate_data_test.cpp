@@ -13,17 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "veltori/read_file.h"
 #include "veltori/text.h"
 #include "veltori/utf8.h"
 
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+std::string slurp(const std::string& path) { return veltori::readFileOrThrow(path); }
 
 struct Loaded {
   std::string bytes;
@@ -210,10 +206,7 @@ bool isKanaReadingChar(char32_t cp) {
   return (cp >= 0x3041 && cp <= 0x30FF) || cp == 0x301C || cp == 0xFF5E || (cp >= 0xFF66 && cp <= 0xFF9F);
 }
 
-bool isHanzi(char32_t cp) {
-  return (cp >= 0x3400 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0x20000 && cp <= 0x3134F) ||
-         cp == 0x3007;
-}
+bool isHanzi(char32_t cp) { return veltori::isKanji(cp); }
 
 // Chinese glosses: characters, plus what Chinese writes inside words
 // (卡拉OK, MP3, 119) and the ellipsis of pattern glosses (刚…就).
