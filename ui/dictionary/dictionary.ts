@@ -27,6 +27,21 @@ export interface SearchResult {
   head: Headword;
 }
 
+/** One span of a text split into words; idx is null for text that is no word. */
+export interface SegmentToken {
+  text: string;
+  /** Span in the text, in UTF-16 code units. */
+  begin: number;
+  end: number;
+  idx: number | null;
+  /** Other entries of the same text, best first (at most 4). */
+  alternatives: number[];
+  /** The dictionary form when the text was deinflected, else empty. */
+  base: string;
+  /** What the endings meant, from the dictionary form outwards. */
+  inflection: string[];
+}
+
 /** What a headword shows before the engine has answered. */
 export const NO_HEADWORD: Headword = { word: '', others: [] };
 
@@ -59,6 +74,8 @@ export interface Dictionary {
   ankiCsv(idxs: number[]): Promise<string>;
   /** The engine's headword rule: a query equal to a written form makes that form the headword. */
   headword(idx: number, query: string): Promise<Headword>;
+  /** The text split into dictionary words and the text between them, in order. */
+  segment(text: string): Promise<SegmentToken[]>;
   /** Backends that hold the data in the page also answer at once. */
   readonly now?: {
     search(query: string): SearchResult[];
@@ -144,6 +161,7 @@ export function nativeDictionary(host: Bridge): Dictionary {
       const [head] = await call<(Headword | null)[]>('dict_headword', { idx: [idx], query });
       return head ? rememberHeadword(idx, query, head) : NO_HEADWORD;
     },
+    segment: (text) => call<SegmentToken[]>('dict_segment', { text }),
   };
 }
 
@@ -182,6 +200,7 @@ export function wasmDictionary(): Dictionary {
     cardFaces: (idx, direction) => now(() => (wasm.engineOrNull()?.cardFaces(idx, direction) as CardFaces | null) ?? null),
     ankiCsv: (idxs) => now(() => wasm.buildAnkiCsv(idxs)),
     headword: (idx, query) => now(() => wasm.headwordOf(idx, query)),
+    segment: (text) => now(() => wasm.segment(text).map((t) => ({ ...t, idx: t.idx >= 0 ? t.idx : null }))),
   };
 }
 

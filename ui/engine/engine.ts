@@ -26,6 +26,20 @@ export interface StoreInfo {
   kanjiSrc: string;
 }
 
+/** A span of text as the engine split it: a dictionary word (idx >= 0) or text that is none (idx -1). */
+export interface RawSegment {
+  text: string;
+  /** Span in the input, in UTF-16 code units. */
+  begin: number;
+  end: number;
+  idx: number;
+  alternatives: number[];
+  /** The dictionary form when the text was deinflected, else empty. */
+  base: string;
+  /** What the endings meant, from the dictionary form outwards. */
+  inflection: string[];
+}
+
 export interface VeltoriEngine {
   HEAPU8: Uint8Array;
   stagingBuffer(kind: 0 | 1, size: number): number;
@@ -44,6 +58,7 @@ export interface VeltoriEngine {
   deinflect(text: string): string[];
   isConjugable(pos: string): boolean;
   conjugate(word: string, pos: string): ConjugationRow[];
+  segment(text: string): RawSegment[];
   cardFaces(idx: number, direction: 'jc' | 'cj'): unknown;
   buildAnkiCsv(indexes: number[]): string;
   headword(idx: number, query: string): Headword | null;
@@ -108,6 +123,7 @@ export const normalizeQuery = (text: string): string => engine().normalizeQuery(
 export const deinflect = (text: string): string[] => engine().deinflect(text);
 export const isConjugable = (pos: string): boolean => engine().isConjugable(pos);
 export const conjugate = (word: string, pos: string): ConjugationRow[] => engine().conjugate(word, pos);
+export const segment = (text: string): RawSegment[] => engine().segment(text);
 export const buildAnkiCsv = (indexes: number[]): string => engine().buildAnkiCsv(indexes);
 /** The engine's headword rule; a query equal to a written form makes that form the headword. */
 export const headwordOf = (idx: number, query = ''): Headword =>

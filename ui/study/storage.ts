@@ -1,13 +1,20 @@
 // The web view's persistent key-value storage: every key, its form and its fallbacks.
 
+// The tavro.* names are older than the product's name; they stay so stored data is still found.
 export const FAVS_KEY = 'tavro.favs.v1';
 export const HISTORY_KEY = 'tavro.history.v1';
 export const THEME_KEY = 'tavro.theme.v1';
 export const SRS_KEY = 'tavro.srs.v1';
 export const DEVICE_KEY = 'tavro.device.app.v1';
 export const EMAIL_KEY = 'tavro.account.email.v1';
+export const READER_TEXT_KEY = 'veltori.reader.text.v1';
+export const READER_HIDE_KEY = 'veltori.reader.hide.v1';
 
 export const HISTORY_LIMIT = 30;
+/** The reader takes at most this many characters. */
+export const READER_LIMIT = 20000;
+// A stored text of more code units than two per character cannot be one the reader took.
+const READER_LIMIT_UNITS = READER_LIMIT * 2;
 
 const isObject = (v: unknown): boolean => typeof v === 'object' && v !== null && !Array.isArray(v);
 
@@ -17,6 +24,8 @@ const FORMS: Record<string, (value: unknown) => boolean> = {
   [HISTORY_KEY]: (v) => Array.isArray(v) && v.every((text) => typeof text === 'string'),
   [THEME_KEY]: (v) => typeof v === 'string',
   [SRS_KEY]: isObject,
+  [READER_TEXT_KEY]: (v) => typeof v === 'string' && v.length <= READER_LIMIT_UNITS,
+  [READER_HIDE_KEY]: (v) => Number.isInteger(v) && (v as number) >= 0 && (v as number) <= 5,
 };
 
 function sameKind(value: unknown, fallback: unknown): boolean {

@@ -7,6 +7,7 @@ import { EntryDetail } from './EntryDetail';
 import { FavoritesPage } from './FavoritesPage';
 import { KanjiOverlay } from './KanjiOverlay';
 import { appMeta, TTS_ERROR_EVENT } from './platform';
+import { ReaderPage } from './ReaderPage';
 import { SearchPage } from './SearchPage';
 import { SettingsPage } from './SettingsPage';
 import { useHolder } from './useHolder';
@@ -14,10 +15,11 @@ import { useStorageNotice } from './useStorageNotice';
 import { loadThroughDictionary, useDictionaryLoad, type LoadFn, type Progress } from './useDictionary';
 import { useHostTheme } from './useHostTheme';
 
-export type Section = 'search' | 'favs' | 'settings';
+export type Section = 'search' | 'read' | 'favs' | 'settings';
 
 export const SECTIONS: readonly { value: Section; icon: string; label: string }[] = [
   { value: 'search', icon: '🔍', label: '查词' },
+  { value: 'read', icon: '📖', label: '阅读' },
   { value: 'favs', icon: '⭐', label: '收藏' },
   { value: 'settings', icon: '\u2699\uFE0F', label: '设置' },
 ];
@@ -134,6 +136,17 @@ export function App({ load = loadThroughDictionary, favorites }: AppProps) {
         onRemoveHistory={(text) => historyHolder.remove(text)}
         favs={fav.favs}
         onToggleFav={(id) => favHolder.toggle(id)}
+      />
+    );
+  } else if (section === 'read') {
+    page = (
+      <ReaderPage
+        favs={fav.favs}
+        onToggleFav={(id) => favHolder.toggle(id)}
+        onOpen={(idx, form) => {
+          setOpenQuery(form);
+          setOpenIdx(idx);
+        }}
       />
     );
   } else if (section === 'favs') {
