@@ -2,6 +2,7 @@
 // the native engine in the desktop host (over the bridge) and the WebAssembly
 // engine with the data files fetched (a plain browser).
 import * as wasm from '../engine/engine';
+import { hostBridge } from '../platform/platform';
 import type { ConjugationRow, Headword, StoreInfo } from '../engine/engine';
 import type { CardFaces, ReviewDirection } from '../study/cards';
 import {
@@ -27,20 +28,8 @@ export interface SearchResult {
   head: Headword;
 }
 
-/** One span of a text split into words; idx is null for text that is no word. */
-export interface SegmentToken {
-  text: string;
-  /** Span in the text, in UTF-16 code units. */
-  begin: number;
-  end: number;
-  idx: number | null;
-  /** Other entries of the same text, best first (at most 4). */
-  alternatives: number[];
-  /** The dictionary form when the text was deinflected, else empty. */
-  base: string;
-  /** What the endings meant, from the dictionary form outwards. */
-  inflection: string[];
-}
+/** One span of a text split into words, as the engine gives it; idx is null for text that is no word. */
+export type SegmentToken = Omit<wasm.RawSegment, 'idx'> & { idx: number | null };
 
 /** What a headword shows before the engine has answered. */
 export const NO_HEADWORD: Headword = { word: '', others: [] };
@@ -88,10 +77,6 @@ interface Bridge {
   invoke(command: string, args?: unknown): Promise<unknown>;
   /** Set by the desktop host's bridge, which holds the dictionary natively. */
   readonly dictionary?: boolean;
-}
-
-function bridge(): Bridge | null {
-  return typeof window !== 'undefined' ? ((window as { __VELTORI__?: Bridge }).__VELTORI__ ?? null) : null;
 }
 
 interface RawHit {
@@ -197,7 +182,7 @@ export function wasmDictionary(): Dictionary {
     indexesOf: (ids) => now(() => ids.map(indexOfEntryId)),
     wordOfTheDay: (date) => now(() => wordOfTheDayNow(date)),
     conjugate: (word, pos) => now(() => wasm.conjugate(word, pos)),
-    cardFaces: (idx, direction) => now(() => (wasm.engineOrNull()?.cardFaces(idx, direction) as CardFaces | null) ?? null),
+    cardFaces: (idx, direction) => now(() => wasm.engineOrNull()?.cardFaces(idx, direction) ?? null),
     ankiCsv: (idxs) => now(() => wasm.buildAnkiCsv(idxs)),
     headword: (idx, query) => now(() => wasm.headwordOf(idx, query)),
     segment: (text) => now(() => wasm.segment(text).map((t) => ({ ...t, idx: t.idx >= 0 ? t.idx : null }))),
@@ -209,7 +194,7 @@ let chosen: Dictionary | null = null;
 /** The dictionary of this page: native inside the desktop host, else WebAssembly. */
 export function dictionary(): Dictionary {
   if (!chosen) {
-    const host = bridge();
+    const host = hostBridge();
     chosen = host?.dictionary ? nativeDictionary(host) : wasmDictionary();
   }
   return chosen;

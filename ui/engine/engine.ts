@@ -2,67 +2,18 @@
 // store, index, search and every text function; this module only carries calls.
 import wasmUrl from '../../engine/wasm/dist/veltori-engine.wasm?url';
 
-export interface SearchHit {
-  idx: number;
-  score: number;
-}
+import type { ConjugationRow, Headword, RawSegment, SearchHit, VeltoriEngine } from '../../engine/wasm/veltori-engine';
 
-export interface ConjugationRow {
-  name: string;
-  forms: string[];
-}
-
-/** The form an entry is shown by, and its written forms not shown as the headword. */
-export interface Headword {
-  word: string;
-  others: string[];
-}
-
-export interface StoreInfo {
-  entries: number;
-  kanji: number;
-  src: string;
-  updated: string;
-  kanjiSrc: string;
-}
-
-/** A span of text as the engine split it: a dictionary word (idx >= 0) or text that is none (idx -1). */
-export interface RawSegment {
-  text: string;
-  /** Span in the input, in UTF-16 code units. */
-  begin: number;
-  end: number;
-  idx: number;
-  alternatives: number[];
-  /** The dictionary form when the text was deinflected, else empty. */
-  base: string;
-  /** What the endings meant, from the dictionary form outwards. */
-  inflection: string[];
-}
-
-export interface VeltoriEngine {
-  HEAPU8: Uint8Array;
-  stagingBuffer(kind: 0 | 1, size: number): number;
-  loadStaged(): string;
-  search(query: string): { idx: Int32Array; score: Float64Array };
-  entryJson(idx: number): string;
-  kanjiJson(character: string): string;
-  indexOfEntryId(id: number): number;
-  wordOfTheDay(year: number, month: number, day: number): SearchHit | null;
-  storeInfo(): StoreInfo | null;
-  toHiragana(text: string): string;
-  toHalfWidth(text: string): string;
-  toRomaji(text: string): string;
-  foldLongVowels(text: string): string;
-  normalizeQuery(text: string): string;
-  deinflect(text: string): string[];
-  isConjugable(pos: string): boolean;
-  conjugate(word: string, pos: string): ConjugationRow[];
-  segment(text: string): RawSegment[];
-  cardFaces(idx: number, direction: 'jc' | 'cj'): unknown;
-  buildAnkiCsv(indexes: number[]): string;
-  headword(idx: number, query: string): Headword | null;
-}
+export type {
+  CardFaces,
+  ConjugationRow,
+  Headword,
+  RawSegment,
+  ReviewDirection,
+  SearchHit,
+  StoreInfo,
+  VeltoriEngine,
+} from '../../engine/wasm/veltori-engine';
 
 let started: Promise<VeltoriEngine> | null = null;
 let ready: VeltoriEngine | null = null;

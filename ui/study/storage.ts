@@ -1,4 +1,5 @@
 // The web view's persistent key-value storage: every key, its form and its fallbacks.
+import { hostBridge } from '../platform/platform';
 
 // The tavro.* names are older than the product's name; they stay so stored data is still found.
 export const FAVS_KEY = 'tavro.favs.v1';
@@ -71,7 +72,7 @@ let lastHostCheck = -Infinity;
 // The desktop host's web view keeps writes it cannot save in memory without
 // telling the page, so after a write the host probes its storage folder.
 function checkHostStorage(): void {
-  const host = (window as { __VELTORI__?: { invoke(c: string, a?: unknown): Promise<unknown> } }).__VELTORI__;
+  const host = hostBridge();
   const now = Date.now();
   if (!host || now - lastHostCheck < HOST_CHECK_MS) return;
   lastHostCheck = now;

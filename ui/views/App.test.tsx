@@ -5,7 +5,7 @@ import { HISTORY_KEY } from '../study/storage';
 import { loadFixture } from '../test/fixture';
 import { advance, click, mount, press, type } from '../test/render';
 import { App } from './App';
-import { TTS_ERROR_EVENT } from './platform';
+import { TTS_ERROR_EVENT } from '../platform/platform';
 
 let store: DictionaryStore;
 beforeAll(async () => {

@@ -5,8 +5,8 @@ import type { SegmentToken } from '../dictionary/dictionary';
 import { entryAt } from '../dictionary/load';
 import { primaryGloss, romajiOf } from './display';
 import { EntryBadges } from './EntryBadges';
-import { speak } from './platform';
 import { formOf, readingFor } from './reading';
+import { SpeakButton, StarButton } from './WordButtons';
 import { useDialog } from './useDialog';
 import { useHeadword } from './useDictionary';
 
@@ -107,18 +107,8 @@ export function WordCard({ token, x, y, favs, onToggleFav, onOpen, onClose }: Wo
         </div>
       )}
       <div class="wc-actions">
-        <button class="icon-btn" title="朗读" aria-label={`朗读 ${word}`} onClick={() => speak(word, reading)}>
-          🔊
-        </button>
-        <button
-          class={`icon-btn star${fav ? ' active' : ''}`}
-          title={fav ? '取消收藏' : '收藏'}
-          aria-label={`${fav ? '取消收藏' : '收藏'} ${word}`}
-          aria-pressed={fav}
-          onClick={() => onToggleFav(entry.i)}
-        >
-          {fav ? '★' : '☆'}
-        </button>
+        <SpeakButton word={word} reading={reading} />
+        <StarButton on={fav} onToggle={() => onToggleFav(entry.i)} word={word} />
         <button
           class="btn ghost wc-open"
           onClick={() => {
