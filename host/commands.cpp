@@ -86,7 +86,7 @@ std::optional<CommandReply> handleCommand(std::string_view name, std::string_vie
 bool isApplicationCommand(std::string_view name) {
   static constexpr std::string_view kNames[] = {
       "app_meta",       "dict_info",          "dict_search",    "dict_entries",   "dict_kanji", "dict_index_of",
-      "dict_word_of_the_day", "dict_conjugate", "dict_card_faces", "dict_anki_csv", "dict_headword", "speak",
+      "dict_word_of_the_day", "dict_conjugate", "dict_card_faces", "dict_anki_csv", "dict_headword", "dict_segment", "speak",
       "storage_status",
   };
   return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);

@@ -17,6 +17,7 @@
 #include "veltori/answers.h"
 #include "veltori/conjugate.h"
 #include "veltori/search.h"
+#include "veltori/segment.h"
 #include "veltori/store.h"
 #include "veltori/study.h"
 
@@ -29,7 +30,7 @@ constexpr std::array kCommands = {
     std::string_view("dict_info"),     std::string_view("dict_search"),    std::string_view("dict_entries"),
     std::string_view("dict_kanji"),    std::string_view("dict_index_of"),  std::string_view("dict_word_of_the_day"),
     std::string_view("dict_conjugate"), std::string_view("dict_card_faces"), std::string_view("dict_anki_csv"),
-    std::string_view("dict_headword"),
+    std::string_view("dict_headword"), std::string_view("dict_segment"),
 };
 
 void writeString(Writer& w, std::string_view text) {
@@ -183,6 +184,33 @@ CommandReply answer(const LoadedDictionary& dict, std::string_view name, const r
       w.EndObject();
       w.EndObject();
     }
+  } else if (name == "dict_segment") {
+    // Tokens as the WebAssembly binding gives them, with null for text that is no word.
+    w.StartArray();
+    for (const SegmentToken& t : segment(store, dict.index, member(args, "text"))) {
+      w.StartObject();
+      w.Key("text");
+      writeString(w, t.text);
+      w.Key("begin");
+      w.Uint(t.begin);
+      w.Key("end");
+      w.Uint(t.end);
+      w.Key("idx");
+      if (t.idx < 0) w.Null();
+      else w.Int(t.idx);
+      w.Key("alternatives");
+      w.StartArray();
+      for (EntryIndex idx : t.alternatives) w.Int(idx);
+      w.EndArray();
+      w.Key("base");
+      writeString(w, t.base);
+      w.Key("inflection");
+      w.StartArray();
+      for (const auto& label : t.inflection) writeString(w, label);
+      w.EndArray();
+      w.EndObject();
+    }
+    w.EndArray();
   } else if (name == "dict_anki_csv") {
     std::vector<const DictionaryEntry*> entries;
     for (std::int64_t idx : integers(args, "idx"))

@@ -7,6 +7,7 @@
 
 #include "native_dictionary.h"
 #include "veltori/search.h"
+#include "veltori/segment.h"
 #include "veltori/store.h"
 #include "veltori/study.h"
 
@@ -74,6 +75,21 @@ TEST(NativeDictionary, HeadwordFollowsTheQueryAndIsNullOutOfRange) {
   EXPECT_EQ(doc[0]["others"][0].GetString(), std::string(entries[idx].k[0]));
   EXPECT_TRUE(doc[1].IsNull());
   EXPECT_TRUE(doc[2].IsNull());
+}
+
+TEST(NativeDictionary, SegmentGivesTheEnginesTokensWithNullForNoWord) {
+  auto built = std::get<0>(buildDictionary(readFixture("jmdict-lite.json"), readFixture("kanjidic2-lite.json")));
+  const auto expected = segment(built->store, built->index, "食べちゃった。");
+  auto doc = ask(loaded(), "dict_segment", R"({"text":"食べちゃった。"})");
+  ASSERT_EQ(doc.Size(), 2u);
+  ASSERT_EQ(expected.size(), 2u);
+  EXPECT_STREQ(doc[0]["text"].GetString(), "食べちゃった");
+  EXPECT_EQ(doc[0]["end"].GetUint(), 6u);  // UTF-16 units, as the page counts
+  EXPECT_EQ(doc[0]["idx"].GetInt(), expected[0].idx);
+  EXPECT_STREQ(doc[0]["base"].GetString(), "食べる");
+  EXPECT_EQ(doc[0]["inflection"].Size(), expected[0].inflection.size());
+  EXPECT_TRUE(doc[1]["idx"].IsNull());
+  EXPECT_EQ(ask(loaded(), "dict_segment", "{}").Size(), 0u);
 }
 
 struct CommandCase {

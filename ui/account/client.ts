@@ -1,7 +1,7 @@
 // The account service client: one request function, six operations and the logged-in flag.
 // Cookies set by the service carry the login; nothing here keeps credentials.
 import { EMAIL_KEY, SYNCED_KEY, deviceId, readStored, writeStored } from '../study/storage';
-import { inDesktopHost } from '../views/platform';
+import { inDesktopHost } from '../platform/platform';
 
 /** Build setting: the service's HTTPS origin, used inside the desktop host. */
 const CONFIGURED_ORIGIN: string = import.meta.env?.VITE_ACCOUNT_SERVICE_ORIGIN ?? '';

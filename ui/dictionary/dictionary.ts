@@ -2,6 +2,7 @@
 // the native engine in the desktop host (over the bridge) and the WebAssembly
 // engine with the data files fetched (a plain browser).
 import * as wasm from '../engine/engine';
+import { hostBridge } from '../platform/platform';
 import type { ConjugationRow, Headword, StoreInfo } from '../engine/engine';
 import type { CardFaces, ReviewDirection } from '../study/cards';
 import {
@@ -26,6 +27,9 @@ export interface SearchResult {
   /** The engine's headword for the query the hit answers. */
   head: Headword;
 }
+
+/** One span of a text split into words, as the engine gives it; idx is null for text that is no word. */
+export type SegmentToken = Omit<wasm.RawSegment, 'idx'> & { idx: number | null };
 
 /** What a headword shows before the engine has answered. */
 export const NO_HEADWORD: Headword = { word: '', others: [] };
@@ -59,6 +63,8 @@ export interface Dictionary {
   ankiCsv(idxs: number[]): Promise<string>;
   /** The engine's headword rule: a query equal to a written form makes that form the headword. */
   headword(idx: number, query: string): Promise<Headword>;
+  /** The text split into dictionary words and the text between them, in order. */
+  segment(text: string): Promise<SegmentToken[]>;
   /** Backends that hold the data in the page also answer at once. */
   readonly now?: {
     search(query: string): SearchResult[];
@@ -71,10 +77,6 @@ interface Bridge {
   invoke(command: string, args?: unknown): Promise<unknown>;
   /** Set by the desktop host's bridge, which holds the dictionary natively. */
   readonly dictionary?: boolean;
-}
-
-function bridge(): Bridge | null {
-  return typeof window !== 'undefined' ? ((window as { __VELTORI__?: Bridge }).__VELTORI__ ?? null) : null;
 }
 
 interface RawHit {
@@ -144,6 +146,7 @@ export function nativeDictionary(host: Bridge): Dictionary {
       const [head] = await call<(Headword | null)[]>('dict_headword', { idx: [idx], query });
       return head ? rememberHeadword(idx, query, head) : NO_HEADWORD;
     },
+    segment: (text) => call<SegmentToken[]>('dict_segment', { text }),
   };
 }
 
@@ -179,9 +182,10 @@ export function wasmDictionary(): Dictionary {
     indexesOf: (ids) => now(() => ids.map(indexOfEntryId)),
     wordOfTheDay: (date) => now(() => wordOfTheDayNow(date)),
     conjugate: (word, pos) => now(() => wasm.conjugate(word, pos)),
-    cardFaces: (idx, direction) => now(() => (wasm.engineOrNull()?.cardFaces(idx, direction) as CardFaces | null) ?? null),
+    cardFaces: (idx, direction) => now(() => wasm.engineOrNull()?.cardFaces(idx, direction) ?? null),
     ankiCsv: (idxs) => now(() => wasm.buildAnkiCsv(idxs)),
     headword: (idx, query) => now(() => wasm.headwordOf(idx, query)),
+    segment: (text) => now(() => wasm.segment(text).map((t) => ({ ...t, idx: t.idx >= 0 ? t.idx : null }))),
   };
 }
 
@@ -190,7 +194,7 @@ let chosen: Dictionary | null = null;
 /** The dictionary of this page: native inside the desktop host, else WebAssembly. */
 export function dictionary(): Dictionary {
   if (!chosen) {
-    const host = bridge();
+    const host = hostBridge();
     chosen = host?.dictionary ? nativeDictionary(host) : wasmDictionary();
   }
   return chosen;

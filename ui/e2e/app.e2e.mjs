@@ -116,7 +116,7 @@ describe('favorites', () => {
     assert.equal(await star.textContent(), '★');
     assert.equal(await page.evaluate(() => localStorage.getItem('tavro.favs.v1')).then((t) => JSON.parse(t).length), 1);
     assert.equal(await page.isVisible('.detail'), false, 'the star does not open the entry');
-    await page.locator('.side-item').nth(1).click();
+    await page.locator('.side-item').nth(2).click();
     assert.equal(await page.textContent('.page-head h2'), '⭐ 收藏 (1)');
     assert.equal(await firstForm(page), '食べる');
     await page.locator('.side-item').nth(0).click();
@@ -131,13 +131,13 @@ describe('favorites', () => {
 describe('settings and layout', () => {
   it('keeps the theme choice across a reload', async () => {
     const { ctx, page } = await openApp();
-    await page.locator('.side-item').nth(2).click();
+    await page.locator('.side-item').nth(3).click();
     await page.click('.seg-btn:has-text("深色")');
     assert.equal(await page.getAttribute('html', 'data-theme'), 'dark');
     await page.reload();
     await page.waitForSelector('.app');
     assert.equal(await page.getAttribute('html', 'data-theme'), 'dark');
-    await page.locator('.side-item').nth(2).click();
+    await page.locator('.side-item').nth(3).click();
     assert.equal(await page.textContent('.seg-btn.on'), '深色');
     await ctx.close();
   });
@@ -183,7 +183,7 @@ describe('settings and layout', () => {
 
   it('shows the data counts and credits from the data files', async () => {
     const { ctx, page } = await openApp();
-    await page.locator('.side-item').nth(2).click();
+    await page.locator('.side-item').nth(3).click();
     const rows = await page.locator('.card .row').allTextContents();
     assert.ok(rows.some((r) => /^词条数量[\d,]+ 条$/.test(r)), rows.join('|'));
     assert.equal(await page.isVisible('text=运行环境'), false);
@@ -366,7 +366,7 @@ describe('what the user is told', () => {
       await page.evaluate(() => localStorage.setItem('tavro.favs.v1', '[1358280]'));
       await page.reload();
       await page.waitForSelector('.app');
-      await page.locator(viewport === WIDE ? '.side-item' : '.bn-item').nth(1).click();
+      await page.locator(viewport === WIDE ? '.side-item' : '.bn-item').nth(2).click();
       await page.waitForSelector('.result-row');
       const hit = await page.locator('.card').first().evaluate((card) => {
         const r = card.getBoundingClientRect();
@@ -383,7 +383,7 @@ describe('what the user is told', () => {
     await page.evaluate(() => localStorage.setItem('tavro.favs.v1', '[1358280,1578850]'));
     await page.reload();
     await page.waitForSelector('.app');
-    await page.locator('.bn-item').nth(1).click();
+    await page.locator('.bn-item').nth(2).click();
     await page.waitForSelector('.result-row');
     // The sign-in button stays on one line at 360 px, and the account card is whole.
     const button = page.locator('.card .row .btn').last();
@@ -403,6 +403,125 @@ describe('what the user is told', () => {
     assert.equal(await page.evaluate(() => localStorage.getItem('tavro.favs.v1')), '[1358280,1578850]');
     assert.equal(await page.locator('.result-row').count(), 2);
     await ctx.close();
+  });
+});
+
+const PARAGRAPH = '昨日は友達と新しい映画を見に行きました。\n経済の状況について議論が続いています。';
+const READER_NAV = 1;
+const FAVORITES_NAV = 2;
+
+// The text as drawn, readings left out.
+const readerText = (page) =>
+  page.evaluate(() => {
+    const copy = document.querySelector('.reader-text').cloneNode(true);
+    copy.querySelectorAll('rt').forEach((rt) => rt.remove());
+    return copy.textContent;
+  });
+const word = (page, text) => page.locator(`.rd-w[data-text="${text}"]`).first();
+const rubyOf = (page, text) => word(page, text).locator('rt').allTextContents();
+
+describe('reader', () => {
+  let ctx, page;
+  before(async () => {
+    ({ ctx, page } = await openApp());
+    await page.locator('.side-item').nth(READER_NAV).click();
+  });
+  after(() => ctx.close());
+
+  it('draws a pasted paragraph as written, each word with its reading', async () => {
+    await page.fill('.reader-input textarea', PARAGRAPH);
+    await page.waitForSelector('.rd-w rt');
+    assert.equal(await readerText(page), PARAGRAPH);
+    assert.deepEqual(await rubyOf(page, '昨日'), ['きのう']);
+    assert.deepEqual(await rubyOf(page, '行きました'), ['い']);
+    assert.equal(await page.locator('.reader-text').getAttribute('lang'), 'ja');
+    assert.equal(await word(page, 'について').locator('rt').count(), 0, 'a kana word has no reading');
+  });
+
+  it('opens a card with the dictionary form, reading, gloss, level and ending', async () => {
+    await word(page, '行きました').click();
+    await page.waitForSelector('.word-card');
+    assert.equal(await page.textContent('.wc-form'), '行く');
+    assert.match(await page.textContent('.wc-reading'), /^いく\s*iku$/);
+    assert.equal(await page.textContent('.word-card .badge.jlpt'), 'N5');
+    assert.match(await page.textContent('.wc-deinf'), /行きました.*行く.*礼貌过去/);
+    assert.equal(await page.locator('.wc-gloss').getAttribute('lang'), 'zh-CN');
+    assert.notEqual((await page.textContent('.wc-gloss')).trim(), '');
+    // Another word's card replaces it at once.
+    await word(page, 'は').click();
+    await page.waitForFunction(() => document.querySelector('.wc-form')?.textContent !== '行く');
+    const alternatives = page.locator('.wc-alt');
+    assert.ok((await alternatives.count()) > 1, 'は has other entries');
+    const before = await page.textContent('.wc-form');
+    await alternatives.nth(1).click();
+    assert.equal(await alternatives.nth(1).getAttribute('aria-pressed'), 'true');
+    assert.notEqual(await page.textContent('.wc-form'), before);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.word-card', { state: 'detached' });
+  });
+
+  it('stars a word into the favorites and opens its full entry', async () => {
+    await word(page, '映画').click();
+    await page.click('.word-card .star');
+    assert.equal(await page.textContent('.word-card .star'), '★');
+    assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('tavro.favs.v1'))), [1173720]);
+    await page.click('.wc-open');
+    await page.waitForSelector('.detail .entry-form');
+    assert.equal(await page.textContent('.entry-form'), '映画');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.detail', { state: 'detached' });
+    assert.equal(await page.evaluate(() => document.activeElement.closest('.rd-w')?.textContent), '映画えいが');
+    await page.locator('.side-item').nth(FAVORITES_NAV).click();
+    assert.equal(await firstForm(page), '映画');
+    await page.locator('.side-item').nth(READER_NAV).click();
+    await page.waitForSelector('.rd-w');
+    assert.equal(await page.inputValue('.reader-input textarea'), PARAGRAPH);
+  });
+
+  it('moves between words with the keyboard', async () => {
+    await page.focus('.reader-input textarea');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    const active = () => page.evaluate(() => document.activeElement.closest('.rd-w')?.dataset.n);
+    const firstWord = await page.locator('.rd-w').first().getAttribute('data-n');
+    assert.equal(await active(), firstWord, 'Tab reaches the first word after the box and its button');
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    const third = await page.locator('.rd-w').nth(2).getAttribute('data-n');
+    assert.equal(await active(), third);
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('.word-card');
+    assert.equal(await page.textContent('.wc-form'), '友達');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.word-card', { state: 'detached' });
+    assert.equal(await active(), third);
+  });
+
+  it('hides the readings of easy words, and keeps text and setting across a reload', async () => {
+    await page.selectOption('.reader-hide select', '4');
+    assert.deepEqual(await rubyOf(page, '昨日'), [], 'N5');
+    assert.deepEqual(await rubyOf(page, '経済'), [], 'N4');
+    assert.deepEqual(await rubyOf(page, '状況'), ['じょうきょう'], 'N3');
+    await page.reload();
+    await page.waitForSelector('.app');
+    await page.locator('.side-item').nth(READER_NAV).click();
+    await page.waitForSelector('.rd-w');
+    assert.equal(await page.inputValue('.reader-input textarea'), PARAGRAPH);
+    assert.equal(await page.inputValue('.reader-hide select'), '4');
+    assert.deepEqual(await rubyOf(page, '昨日'), []);
+    await page.selectOption('.reader-hide select', '0');
+    assert.deepEqual(await rubyOf(page, '昨日'), ['きのう']);
+  });
+
+  it('refuses a text over 20,000 characters and keeps the last one', async () => {
+    await page.fill('.reader-input textarea', 'あ'.repeat(20001));
+    await page.waitForSelector('.reader-error');
+    assert.match(await page.textContent('.reader-error'), /^文本过长：阅读最多 20,000 字，当前 20,001 字/);
+    assert.equal(await page.locator('.rd-w').count(), 0);
+    await page.reload();
+    await page.waitForSelector('.app');
+    await page.locator('.side-item').nth(READER_NAV).click();
+    assert.equal(await page.inputValue('.reader-input textarea'), PARAGRAPH);
   });
 });
 
@@ -438,6 +557,18 @@ describe('screenshots and accessibility', () => {
         await page.click('.overlay-close');
         await page.click('.detail-topbar [title="返回"]');
         await nav(1);
+        await page.fill('.reader-input textarea', PARAGRAPH);
+        await page.waitForSelector('.rd-w rt');
+        await view('reader');
+        await word(page, '映画').click();
+        await page.waitForSelector('.word-card');
+        await view('reader-card');
+        await page.keyboard.press('Escape');
+        await word(page, 'は').click();
+        await page.waitForSelector('.wc-alts');
+        await view('reader-card-alternatives');
+        await page.keyboard.press('Escape');
+        await nav(2);
         await page.waitForSelector('.result-row');
         await view('favorites');
         await page.click('.page-head button:has-text("清空")');
@@ -453,7 +584,7 @@ describe('screenshots and accessibility', () => {
         }
         await view('review-done');
         await page.click('button:has-text("返回收藏")');
-        await nav(2);
+        await nav(3);
         await view('settings');
         await ctx.close();
         assert.deepEqual(problems, []);

@@ -53,7 +53,7 @@ describe('account sync inside the desktop host', { skip: missing ?? false }, () 
     session = null;
     await sleep(500);
   }
-  const favoritesPage = () => run("document.querySelectorAll('.side-item')[1].click()");
+  const favoritesPage = () => run("document.querySelectorAll('.side-item')[2].click()");
   const searchPage = () => run("document.querySelectorAll('.side-item')[0].click()");
   async function signIn(mode, email, password) {
     await favoritesPage();

@@ -104,7 +104,7 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
 
   it('names the platform on the settings page', async () => {
     await run("document.querySelector('.detail-topbar [title=\"返回\"]').click()");
-    await run("document.querySelectorAll('.side-item')[2].click()");
+    await run("document.querySelectorAll('.side-item')[3].click()");
     const row = await until('the runtime row', () =>
       run("const r = [...document.querySelectorAll('.row')].find((n) => n.textContent.startsWith('运行环境')); return r && r.textContent.includes(' · v') && r.textContent;"),
     );
@@ -128,7 +128,7 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
     await run("localStorage.setItem('tavro.favs.v1', '[1358280]'); location.reload()");
     await sleep(300);
     await until('the frame', () => run("return !!document.querySelector('.app')"), 60000);
-    await run("document.querySelectorAll('.side-item')[1].click()");
+    await run("document.querySelectorAll('.side-item')[2].click()");
     await until('the favorites', () => text('.result-row .rr-form'));
     // Without a configured account service the card says so and offers no form; the test
     // run builds the UI with one for the sync suites.
@@ -155,7 +155,7 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
     assert.deepEqual(await setTheme('light'), { dark: false });
     assert.match((await setTheme('purple')).error, /theme must be/);
     // The page's own choice reaches the host as it changes.
-    await run("document.querySelectorAll('.side-item')[2].click()");
+    await run("document.querySelectorAll('.side-item')[3].click()");
     await run("[...document.querySelectorAll('.seg-btn')].find((b) => b.textContent === '深色').click()");
     assert.equal(await run('return document.documentElement.dataset.theme'), 'dark');
     mkdirSync(RESULTS, { recursive: true });
@@ -430,11 +430,43 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
       const notice = await until('the storage notice', () => text('.storage-notice'));
       assert.match(notice, /^无法保存到本地/);
       // The favorite itself is listed from the native engine's records.
-      await run("document.querySelectorAll('.side-item')[1].click()");
+      await run("document.querySelectorAll('.side-item')[2].click()");
       assert.equal(await until('the favorite', () => text('.result-row .rr-form')), starred);
     } finally {
       rmSync(folder, { force: true });
       renameSync(`${folder}.moved`, folder);
     }
+  });
+  // The reader over the native engine: the words come from the host's dict_segment.
+  it('reads a pasted paragraph word by word, and opens a word card', async () => {
+    await run("document.querySelectorAll('.side-item')[1].click()");
+    await until('the reader', () => run("return !!document.querySelector('.reader-input textarea')"));
+    await run(`const box = document.querySelector('.reader-input textarea');
+      box.value = arguments[0];
+      box.dispatchEvent(new Event('input', { bubbles: true }));`, '昨日は友達と新しい映画を見に行きました。\n経済の状況について議論が続いています。');
+    const reading = await until('the readings', () => text('.rd-w[data-text="昨日"] rt'));
+    assert.equal(reading, 'きのう');
+    await call('POST', s(`/element/${await find('.rd-w[data-text="映画"]')}/click`), {});
+    assert.equal(await until('the word card', () => text('.word-card .wc-form')), '映画');
+    assert.notEqual((await text('.word-card .wc-gloss')).trim(), '');
+    mkdirSync(RESULTS, { recursive: true });
+    writeFileSync(join(RESULTS, 'host-reader.png'), Buffer.from(await call('GET', s('/screenshot')), 'base64'));
+    await run("document.querySelector('.word-card .wc-close').click()");
+
+    // Speed over the bridge: 2,000 characters of the data's own example sentences.
+    const ms = await runAsync(`const done = arguments[arguments.length - 1];
+      (async () => {
+        const host = window.__VELTORI__;
+        const entries = await host.invoke('dict_entries', { idx: Array.from({ length: 400 }, (_, n) => n) });
+        const sample = entries.flatMap((e) => (e && e.x ? e.x.map((x) => x.j) : [])).join('').slice(0, 2000);
+        const times = [];
+        for (let n = 0; n < 9; n++) {
+          const start = performance.now();
+          await host.invoke('dict_segment', { text: sample });
+          times.push(performance.now() - start);
+        }
+        return { length: sample.length, median: times.sort((a, b) => a - b)[4] };
+      })().then(done, (e) => done({ error: String(e) }));`);
+    console.log(`host: dict_segment of ${ms.length} characters, bridge round trip, median of 9: ${ms.median.toFixed(1)} ms`);
   });
 });

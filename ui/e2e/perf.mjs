@@ -14,7 +14,7 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 mkdirSync(RESULTS, { recursive: true });
 const env = await startBrowser();
-const out = { startup: [], search: {}, typing: {} };
+const out = { startup: [], search: {}, typing: {}, segment: {} };
 try {
   for (let run = 0; run < 5; run++) {
     const ctx = await env.browser.newContext({ viewport: { width: 1280, height: 800 } });
@@ -83,8 +83,46 @@ try {
       const sorted = samples[q].sort((a, b) => a - b);
       times[q] = { us: sorted[Math.floor(sorted.length / 2)], hits: engine.search(q).idx.length };
     }
+    // The reader's load: 2,000 characters of the data's own example sentences, as the host test takes them.
+    const sample = Array.from({ length: 400 }, (_, n) => JSON.parse(engine.entryJson(n)))
+      .flatMap((e) => (e.x ? e.x.map((x) => x.j) : []))
+      .join('')
+      .slice(0, 2000);
+    const first = performance.now();
+    engine.segment(sample);
+    const firstMs = performance.now() - first;
+    const runs = [];
+    for (let n = 0; n < 15; n++) {
+      const start = performance.now();
+      engine.segment(sample);
+      runs.push(performance.now() - start);
+    }
+    window.__sample = sample;
+    return { times, segment: { length: sample.length, firstMs, ms: runs.sort((a, b) => a - b)[7] } };
+  }, QUERIES).then(({ times, segment }) => {
+    out.segment = segment;
     return times;
-  }, QUERIES);
+  });
+  // The same text pasted into the reader: the engine's split and the words drawn.
+  const sample = await page.evaluate(() => window.__sample);
+  await page.goto(`${env.url}/`);
+  await page.waitForSelector('.app');
+  await page.locator('.side-item').nth(1).click();
+  const drawn = [];
+  for (let n = 0; n < 5; n++) {
+    await page.fill('.reader-input textarea', '');
+    await page.waitForTimeout(200);
+    const started = await page.evaluate(() => performance.now());
+    await page.fill('.reader-input textarea', n % 2 ? sample : sample.slice(1));
+    await page.waitForFunction((length) => document.querySelectorAll('.rd-w').length > length, 100);
+    const { segmented, shown } = await page.evaluate(() => ({
+      segmented: performance.getEntriesByName('veltori:segment').at(-1).duration,
+      shown: performance.now(),
+    }));
+    drawn.push({ segmented, shown: shown - started });
+  }
+  const mid = (k) => median(drawn.map((d) => d[k]));
+  out.segment.reader = { segmentMs: mid('segmented'), typedToShownMs: mid('shown') };
   await page.close();
 } finally {
   await env.close();
@@ -126,5 +164,8 @@ if (native) {
   out.medianRatio = median(ratios);
   console.log(`whole mix: in-page / native = ${out.ratioOfTotals.toFixed(2)}; median ratio ${out.medianRatio.toFixed(2)}`);
 }
+console.log(`segment ${out.segment.length} characters in-page: ${out.segment.ms.toFixed(1)} ms (median of 15; first call ` +
+  `${out.segment.firstMs.toFixed(0)} ms); in the reader: split ${out.segment.reader.segmentMs.toFixed(1)} ms, ` +
+  `pasted to drawn ${out.segment.reader.typedToShownMs.toFixed(0)} ms (debounce included)`);
 console.log(`typing: ${out.typing.longTasks} long tasks, longest ${out.typing.maxLongTaskMs.toFixed(0)} ms`);
 writeFileSync(join(RESULTS, 'perf.json'), JSON.stringify(out, null, 2));

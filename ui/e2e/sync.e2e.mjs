@@ -70,7 +70,7 @@ async function device() {
   return { ctx, page };
 }
 
-const favsSection = (page) => page.locator('.side-item').nth(1).click();
+const favsSection = (page) => page.locator('.side-item').nth(2).click();
 const searchSection = (page) => page.locator('.side-item').nth(0).click();
 
 async function star(page, query) {

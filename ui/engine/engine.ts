@@ -2,52 +2,18 @@
 // store, index, search and every text function; this module only carries calls.
 import wasmUrl from '../../engine/wasm/dist/veltori-engine.wasm?url';
 
-export interface SearchHit {
-  idx: number;
-  score: number;
-}
+import type { ConjugationRow, Headword, RawSegment, SearchHit, VeltoriEngine } from '../../engine/wasm/veltori-engine';
 
-export interface ConjugationRow {
-  name: string;
-  forms: string[];
-}
-
-/** The form an entry is shown by, and its written forms not shown as the headword. */
-export interface Headword {
-  word: string;
-  others: string[];
-}
-
-export interface StoreInfo {
-  entries: number;
-  kanji: number;
-  src: string;
-  updated: string;
-  kanjiSrc: string;
-}
-
-export interface VeltoriEngine {
-  HEAPU8: Uint8Array;
-  stagingBuffer(kind: 0 | 1, size: number): number;
-  loadStaged(): string;
-  search(query: string): { idx: Int32Array; score: Float64Array };
-  entryJson(idx: number): string;
-  kanjiJson(character: string): string;
-  indexOfEntryId(id: number): number;
-  wordOfTheDay(year: number, month: number, day: number): SearchHit | null;
-  storeInfo(): StoreInfo | null;
-  toHiragana(text: string): string;
-  toHalfWidth(text: string): string;
-  toRomaji(text: string): string;
-  foldLongVowels(text: string): string;
-  normalizeQuery(text: string): string;
-  deinflect(text: string): string[];
-  isConjugable(pos: string): boolean;
-  conjugate(word: string, pos: string): ConjugationRow[];
-  cardFaces(idx: number, direction: 'jc' | 'cj'): unknown;
-  buildAnkiCsv(indexes: number[]): string;
-  headword(idx: number, query: string): Headword | null;
-}
+export type {
+  CardFaces,
+  ConjugationRow,
+  Headword,
+  RawSegment,
+  ReviewDirection,
+  SearchHit,
+  StoreInfo,
+  VeltoriEngine,
+} from '../../engine/wasm/veltori-engine';
 
 let started: Promise<VeltoriEngine> | null = null;
 let ready: VeltoriEngine | null = null;
@@ -108,6 +74,7 @@ export const normalizeQuery = (text: string): string => engine().normalizeQuery(
 export const deinflect = (text: string): string[] => engine().deinflect(text);
 export const isConjugable = (pos: string): boolean => engine().isConjugable(pos);
 export const conjugate = (word: string, pos: string): ConjugationRow[] => engine().conjugate(word, pos);
+export const segment = (text: string): RawSegment[] => engine().segment(text);
 export const buildAnkiCsv = (indexes: number[]): string => engine().buildAnkiCsv(indexes);
 /** The engine's headword rule; a query equal to a written form makes that form the headword. */
 export const headwordOf = (idx: number, query = ''): Headword =>

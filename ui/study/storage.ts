@@ -1,5 +1,7 @@
 // The web view's persistent key-value storage: every key, its form and its fallbacks.
+import { hostBridge } from '../platform/platform';
 
+// The tavro.* names are older than the product's name; they stay so stored data is still found.
 export const FAVS_KEY = 'tavro.favs.v1';
 export const HISTORY_KEY = 'tavro.history.v1';
 export const THEME_KEY = 'tavro.theme.v1';
@@ -8,8 +10,14 @@ export const DEVICE_KEY = 'tavro.device.app.v1';
 export const EMAIL_KEY = 'tavro.account.email.v1';
 // The signed-in account's favorites as this device last received them (ui/account/client.ts).
 export const SYNCED_KEY = 'veltori.account.synced.v1';
+export const READER_TEXT_KEY = 'veltori.reader.text.v1';
+export const READER_HIDE_KEY = 'veltori.reader.hide.v1';
 
 export const HISTORY_LIMIT = 30;
+/** The reader takes at most this many characters. */
+export const READER_LIMIT = 20000;
+// A stored text of more code units than two per character cannot be one the reader took.
+const READER_LIMIT_UNITS = READER_LIMIT * 2;
 
 const isObject = (v: unknown): boolean => typeof v === 'object' && v !== null && !Array.isArray(v);
 
@@ -19,6 +27,8 @@ const FORMS: Record<string, (value: unknown) => boolean> = {
   [HISTORY_KEY]: (v) => Array.isArray(v) && v.every((text) => typeof text === 'string'),
   [THEME_KEY]: (v) => typeof v === 'string',
   [SRS_KEY]: isObject,
+  [READER_TEXT_KEY]: (v) => typeof v === 'string' && v.length <= READER_LIMIT_UNITS,
+  [READER_HIDE_KEY]: (v) => Number.isInteger(v) && (v as number) >= 0 && (v as number) <= 5,
 };
 
 function sameKind(value: unknown, fallback: unknown): boolean {
@@ -64,7 +74,7 @@ let lastHostCheck = -Infinity;
 // The desktop host's web view keeps writes it cannot save in memory without
 // telling the page, so after a write the host probes its storage folder.
 function checkHostStorage(): void {
-  const host = (window as { __VELTORI__?: { invoke(c: string, a?: unknown): Promise<unknown> } }).__VELTORI__;
+  const host = hostBridge();
   const now = Date.now();
   if (!host || now - lastHostCheck < HOST_CHECK_MS) return;
   lastHostCheck = now;

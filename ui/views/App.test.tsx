@@ -5,7 +5,7 @@ import { HISTORY_KEY } from '../study/storage';
 import { loadFixture } from '../test/fixture';
 import { advance, click, mount, press, type } from '../test/render';
 import { App } from './App';
-import { TTS_ERROR_EVENT } from './platform';
+import { TTS_ERROR_EVENT } from '../platform/platform';
 
 let store: DictionaryStore;
 beforeAll(async () => {
@@ -92,8 +92,8 @@ describe('loading', () => {
 
   it('shows the frame once loaded, with the fallback version', async () => {
     const view = await ready();
-    expect(view.$$('.side-item').map((b) => b.textContent)).toEqual(['🔍查词', '⭐收藏', '⚙️设置']);
-    expect(view.$$('.bn-label').map((b) => b.textContent)).toEqual(['查词', '收藏', '设置']);
+    expect(view.$$('.side-item').map((b) => b.textContent)).toEqual(['🔍查词', '📖阅读', '⭐收藏', '⚙️设置']);
+    expect(view.$$('.bn-label').map((b) => b.textContent)).toEqual(['查词', '阅读', '收藏', '设置']);
     expect(view.$('.side-ver')?.textContent).toBe('v1.0.2');
     expect(view.$('.side-src')?.textContent).toBe('Fixture');
   });

@@ -6,7 +6,8 @@ import { sourceNames } from './display';
 import { EntryDetail } from './EntryDetail';
 import { FavoritesPage } from './FavoritesPage';
 import { KanjiOverlay } from './KanjiOverlay';
-import { appMeta, TTS_ERROR_EVENT } from './platform';
+import { appMeta, TTS_ERROR_EVENT } from '../platform/platform';
+import { ReaderPage } from './ReaderPage';
 import { SearchPage } from './SearchPage';
 import { SettingsPage } from './SettingsPage';
 import { useHolder } from './useHolder';
@@ -14,10 +15,11 @@ import { useStorageNotice } from './useStorageNotice';
 import { loadThroughDictionary, useDictionaryLoad, type LoadFn, type Progress } from './useDictionary';
 import { useHostTheme } from './useHostTheme';
 
-export type Section = 'search' | 'favs' | 'settings';
+export type Section = 'search' | 'read' | 'favs' | 'settings';
 
 export const SECTIONS: readonly { value: Section; icon: string; label: string }[] = [
   { value: 'search', icon: '🔍', label: '查词' },
+  { value: 'read', icon: '📖', label: '阅读' },
   { value: 'favs', icon: '⭐', label: '收藏' },
   { value: 'settings', icon: '\u2699\uFE0F', label: '设置' },
 ];
@@ -28,6 +30,56 @@ export const FALLBACK_VERSION = 'v1.0.2';
 /** The loading bar's label: the rounded percent after the step's name. */
 export function progressText({ pct, label }: Progress): string {
   return `${label} ${Math.floor(pct + 0.5)}%`;
+}
+
+/** The sections, as the sidebar lists them on wide screens and the bottom bar on narrow ones. */
+function SectionNav({ section, onPick, place }: { section: Section; onPick: (s: Section) => void; place: 'side' | 'bottom' }) {
+  const item = place === 'side' ? 'side-item' : 'bn-item';
+  return (
+    <nav class={place === 'side' ? 'side-nav' : 'bottom-nav'}>
+      {SECTIONS.map((s) => (
+        <button key={s.value} class={`${item}${section === s.value ? ' on' : ''}`} onClick={() => onPick(s.value)}>
+          <span class={place === 'side' ? 'side-ico' : 'bn-ico'}>{s.icon}</span>
+          {place === 'side' ? s.label : <span class="bn-label">{s.label}</span>}
+        </button>
+      ))}
+    </nav>
+  );
+}
+
+/** The speech failure to show, cleared SPEECH_TOAST_MS after it came. */
+function useSpeechError(): string {
+  const [speechError, setSpeechError] = useState('');
+  useEffect(() => {
+    const timers: number[] = [];
+    const onError = (event: Event) => {
+      const detail = (event as CustomEvent).detail;
+      setSpeechError(detail ? String(detail) : '朗读失败');
+      // Not reset by later events: the earliest timer clears the toast.
+      timers.push(window.setTimeout(() => setSpeechError(''), SPEECH_TOAST_MS));
+    };
+    window.addEventListener(TTS_ERROR_EVENT, onError);
+    return () => {
+      window.removeEventListener(TTS_ERROR_EVENT, onError);
+      timers.forEach((t) => clearTimeout(t));
+    };
+  }, []);
+  return speechError;
+}
+
+/** The version the host reports, else the one this build was made as. */
+function useAppVersion(): string {
+  const [version, setVersion] = useState(FALLBACK_VERSION);
+  useEffect(() => {
+    let live = true;
+    appMeta().then((meta) => {
+      if (live && meta) setVersion(`v${meta.version}`);
+    });
+    return () => {
+      live = false;
+    };
+  }, []);
+  return version;
 }
 
 export interface AppProps {
@@ -50,37 +102,12 @@ export function App({ load = loadThroughDictionary, favorites }: AppProps) {
   const [openQuery, setOpenQuery] = useState('');
   const [openKanji, setOpenKanji] = useState<string | null>(null);
   const [query, setQuery] = useState('');
-  const [version, setVersion] = useState(FALLBACK_VERSION);
-  const [speechError, setSpeechError] = useState('');
+  const version = useAppVersion();
+  const speechError = useSpeechError();
   const [storageNotice, dismissStorageNotice] = useStorageNotice();
 
   useEffect(() => () => themeHolder.dispose(), [themeHolder]);
   useHostTheme(theme.theme);
-
-  useEffect(() => {
-    const timers: number[] = [];
-    const onError = (event: Event) => {
-      const detail = (event as CustomEvent).detail;
-      setSpeechError(detail ? String(detail) : '朗读失败');
-      // Not reset by later events: the earliest timer clears the toast.
-      timers.push(window.setTimeout(() => setSpeechError(''), SPEECH_TOAST_MS));
-    };
-    window.addEventListener(TTS_ERROR_EVENT, onError);
-    return () => {
-      window.removeEventListener(TTS_ERROR_EVENT, onError);
-      timers.forEach((t) => clearTimeout(t));
-    };
-  }, []);
-
-  useEffect(() => {
-    let live = true;
-    appMeta().then((meta) => {
-      if (live && meta) setVersion(`v${meta.version}`);
-    });
-    return () => {
-      live = false;
-    };
-  }, []);
 
   useLayoutEffect(() => {
     if (!progress && !loadError) {
@@ -136,6 +163,17 @@ export function App({ load = loadThroughDictionary, favorites }: AppProps) {
         onToggleFav={(id) => favHolder.toggle(id)}
       />
     );
+  } else if (section === 'read') {
+    page = (
+      <ReaderPage
+        favs={fav.favs}
+        onToggleFav={(id) => favHolder.toggle(id)}
+        onOpen={(idx, form) => {
+          setOpenQuery(form);
+          setOpenIdx(idx);
+        }}
+      />
+    );
   } else if (section === 'favs') {
     page = (
       <FavoritesPage
@@ -168,28 +206,14 @@ export function App({ load = loadThroughDictionary, favorites }: AppProps) {
           <span class="brand-logo">栞</span>
           <span class="brand-name">Veltori</span>
         </div>
-        <nav class="side-nav">
-          {SECTIONS.map((s) => (
-            <button key={s.value} class={`side-item${section === s.value ? ' on' : ''}`} onClick={() => setSection(s.value)}>
-              <span class="side-ico">{s.icon}</span>
-              {s.label}
-            </button>
-          ))}
-        </nav>
+        <SectionNav section={section} onPick={setSection} place="side" />
         <div class="side-foot">
           <span class="side-ver">{version}</span>
           <span class="side-src">{sourceNames(store?.meta.src ?? '', store?.meta.kanjiSrc ?? '')}</span>
         </div>
       </aside>
       <main class="main">{page}</main>
-      <nav class="bottom-nav">
-        {SECTIONS.map((s) => (
-          <button key={s.value} class={`bn-item${section === s.value ? ' on' : ''}`} onClick={() => setSection(s.value)}>
-            <span class="bn-ico">{s.icon}</span>
-            <span class="bn-label">{s.label}</span>
-          </button>
-        ))}
-      </nav>
+      <SectionNav section={section} onPick={setSection} place="bottom" />
       {speechError && (
         <div class="toast" role="alert" style={{ zIndex: 90 }}>
           {speechError}

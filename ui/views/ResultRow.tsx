@@ -1,7 +1,7 @@
 import { entryAt } from '../dictionary/load';
 import { primaryGloss, romajiOf } from './display';
 import { EntryBadges } from './EntryBadges';
-import { speak } from './platform';
+import { SpeakButton, StarButton } from './WordButtons';
 import { useHeadword } from './useDictionary';
 
 interface Props {
@@ -57,31 +57,8 @@ export function ResultRow({ idx, onOpen, isFav, onToggleFav, query = '' }: Props
           {primaryGloss(entry)}
         </div>
       </div>
-      <button
-        class="icon-btn"
-        title="朗读"
-        aria-label={`朗读 ${word}`}
-        onClick={(e) => {
-          e.stopPropagation();
-          speak(word, reading);
-        }}
-      >
-        🔊
-      </button>
-      {onToggleFav && (
-        <button
-          class={`icon-btn star${isFav ? ' active' : ''}`}
-          title={isFav ? '取消收藏' : '收藏'}
-          aria-label={`${isFav ? '取消收藏' : '收藏'} ${word}`}
-          aria-pressed={isFav}
-          onClick={(e) => {
-            e.stopPropagation();
-            onToggleFav(idx);
-          }}
-        >
-          {isFav ? '★' : '☆'}
-        </button>
-      )}
+      <SpeakButton word={word} reading={reading} />
+      {onToggleFav && <StarButton on={isFav} onToggle={() => onToggleFav(idx)} word={word} />}
     </div>
   );
 }

@@ -2,7 +2,7 @@ import { useEffect, useState } from 'preact/hooks';
 import { currentStore } from '../dictionary/load';
 import { ClearFavorites } from './ClearFavorites';
 import { shareAlikeLicences } from './display';
-import { appMeta, inDesktopHost, type AppMeta } from './platform';
+import { appMeta, inDesktopHost, type AppMeta } from '../platform/platform';
 
 export const THEME_OPTIONS: readonly { value: string; label: string }[] = [
   { value: 'auto', label: '跟随系统' },

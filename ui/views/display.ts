@@ -35,6 +35,9 @@ export function buildCopyText(entry: DictionaryEntry, word: string): string {
 
 const KANA = /[\u3041-\u309f\u30a0-\u30ff\uff66-\uff9f]/;
 
+/** Hiragana, katakana (long-vowel mark included) and half-width katakana. */
+export const isKana = (ch: string): boolean => KANA.test(ch);
+
 /** Queries with kana are Japanese; others (kanji, Chinese, Latin) keep the page's language. */
 export function queryLang(text: string): 'ja' | undefined {
   return KANA.test(text) ? 'ja' : undefined;

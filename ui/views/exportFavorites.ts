@@ -1,6 +1,6 @@
 // The Anki export: through the desktop host's save dialog, or as a browser download.
 import { downloadCsv } from '../study/download';
-import { inDesktopHost } from './platform';
+import { inDesktopHost } from '../platform/platform';
 
 /** veltori-favorites-YYYY-MM-DD.csv, by the local calendar date. */
 export function exportFileName(now: Date = new Date()): string {
@@ -21,7 +21,7 @@ export async function exportCsv(text: string, count: number, now: Date = new Dat
     return `已导出 ${count} 条：${name}（浏览器下载文件夹）`;
   }
   try {
-    const { invoke } = await import('./hostCall');
+    const { invoke } = await import('../platform/hostCall');
     const answer = await invoke<SaveAnswer>('plugin:dialog|save_text', { name, text });
     if (answer?.cancelled) return '';
     if (typeof answer?.path !== 'string') return '导出失败';

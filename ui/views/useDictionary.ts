@@ -2,7 +2,7 @@
 // hand at once, asks the backend otherwise, and drops answers that arrive after
 // their question has changed.
 import { useEffect, useMemo, useState } from 'preact/hooks';
-import { NO_HEADWORD, cachedHeadword, dictionary, type SearchResult } from '../dictionary/dictionary';
+import { NO_HEADWORD, cachedHeadword, dictionary, type SearchResult, type SegmentToken } from '../dictionary/dictionary';
 import { cachedEntry, cachedIndex, cachedKanji, type ProgressCallback } from '../dictionary/load';
 import type { KanjiRecord } from '../dictionary/records';
 import { conjugate, type ConjugationRow, type Headword } from '../engine/engine';
@@ -220,4 +220,50 @@ export function useHeadword(idx: number, query = ''): Headword {
     NO_HEADWORD,
   );
   return at ? at.headword(idx, query) : (cachedHeadword(idx, query) ?? answered);
+}
+
+export interface Segmented {
+  /** The text the tokens are of. */
+  text: string;
+  tokens: SegmentToken[];
+  /** The backend failed; the text shows without words. */
+  failed: boolean;
+}
+
+/**
+ * The (debounced) text split into words, with the entries of every word and its
+ * alternatives at hand. The previous split stays while a new one is on its way;
+ * a reply for an older text is dropped.
+ */
+export function useSegments(text: string): Segmented | null {
+  const [state, setState] = useState<Segmented | null>(null);
+  useEffect(() => {
+    if (text === '') {
+      setState({ text, tokens: [], failed: false });
+      return;
+    }
+    let live = true;
+    const started = performance.now();
+    dictionary()
+      .segment(text)
+      .then(async (tokens) => {
+        performance.measure('veltori:segment', { start: started, end: performance.now() });
+        const idxs = new Set<number>();
+        for (const t of tokens) {
+          if (t.idx === null) continue;
+          idxs.add(t.idx);
+          for (const alt of t.alternatives) idxs.add(alt);
+        }
+        await dictionary().entries([...idxs]);
+        return tokens;
+      })
+      .then(
+        (tokens) => live && setState({ text, tokens, failed: false }),
+        () => live && setState({ text, tokens: [], failed: true }),
+      );
+    return () => {
+      live = false;
+    };
+  }, [text]);
+  return state;
 }

@@ -2,6 +2,7 @@
 // and what the desktop host found at start-up (a folder it cannot write, a
 // damaged storage file it set aside).
 import { useEffect, useState } from 'preact/hooks';
+import { hostBridge } from '../platform/platform';
 import { announceStorageProblem, STORAGE_ERROR_EVENT } from '../study/storage';
 
 export const STORAGE_NOTICE_MS = 8000;
@@ -32,7 +33,7 @@ export function useStorageNotice(): [string, () => void] {
       timers.push(window.setTimeout(() => setText(''), STORAGE_NOTICE_MS));
     };
     window.addEventListener(STORAGE_ERROR_EVENT, onProblem);
-    const host = (window as { __VELTORI__?: { invoke(c: string): Promise<unknown> } }).__VELTORI__;
+    const host = hostBridge();
     host?.invoke('storage_status').then(
       (status) => storageMessages(status as StorageStatus).forEach(announceStorageProblem),
       () => undefined,

@@ -2,7 +2,11 @@
 
 declare global {
   interface Window {
-    __VELTORI__?: { invoke(command: string, args?: unknown, options?: unknown): Promise<unknown> };
+    __VELTORI__?: {
+      invoke(command: string, args?: unknown, options?: unknown): Promise<unknown>;
+      /** Set by a host that holds the dictionary natively. */
+      readonly dictionary?: boolean;
+    };
   }
 }
 

@@ -97,7 +97,7 @@ function say(speech: SpeechSynthesis, text: string, voice: SpeechSynthesisVoice)
  */
 export function speak(text: string, kana?: string): void {
   const speech = synth();
-  const host = typeof window !== 'undefined' ? window.__VELTORI__ : undefined;
+  const host = hostBridge();
   if (host && text && !jaVoice()) {
     speech?.cancel();
     host.invoke('speak', { text: kana || text }).catch(() => announce(NO_JA_VOICE));
@@ -148,8 +148,13 @@ export async function copyText(text: string): Promise<boolean> {
   }
 }
 
+/** The desktop host's bridge, or null in a plain browser. */
+export function hostBridge(): Window['__VELTORI__'] | null {
+  return typeof window !== 'undefined' ? (window.__VELTORI__ ?? null) : null;
+}
+
 export function inDesktopHost(): boolean {
-  return typeof window !== 'undefined' && !!window.__VELTORI__;
+  return hostBridge() !== null;
 }
 
 export async function appMeta(): Promise<AppMeta | null> {
