@@ -72,6 +72,12 @@ export interface VeltoriEngine {
   cardFaces(idx: number, direction: ReviewDirection): CardFaces | null;
   buildAnkiCsv(indexes: number[]): string;
   headword(idx: number, query: string): Headword | null;
+  /** The first sense's gloss line: Chinese joined by "；", else English joined by "; "; "" for a bad index. */
+  glossLine(idx: number): string;
+  /** The distinct kanji of a text, first appearance first. */
+  kanjiIn(text: string): string[];
+  /** The text without the white space the whole program shares at either end. */
+  trimWhiteSpace(text: string): string;
 }
 
 declare const createVeltoriEngine: (options: { wasmBinary: ArrayBuffer | Uint8Array }) => Promise<VeltoriEngine>;

@@ -67,6 +67,10 @@ export function wordOfTheDay(now: Date = new Date()): SearchHit | null {
 }
 
 export const toHiragana = (text: string): string => engine().toHiragana(text);
+/** The engine's kanji rule: the distinct kanji of a text, first appearance first. */
+export const kanjiIn = (text: string): string[] => engine().kanjiIn(text);
+/** The engine's white-space set, trimmed from both ends. */
+export const trimWhiteSpace = (text: string): string => engine().trimWhiteSpace(text);
 export const toHalfWidth = (text: string): string => engine().toHalfWidth(text);
 export const toRomaji = (text: string): string => engine().toRomaji(text);
 export const foldLongVowels = (text: string): string => engine().foldLongVowels(text);

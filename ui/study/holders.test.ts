@@ -1,6 +1,9 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { FAVS_KEY, HISTORY_KEY, SRS_KEY, THEME_KEY } from './storage';
 import { FavoritesHolder, HistoryHolder, ThemeHolder, trimSpace } from './holders';
+import { startTestEngine } from '../test/fixture';
+
+beforeAll(() => startTestEngine());
 
 afterEach(() => {
   localStorage.clear();

@@ -1,6 +1,7 @@
 // The three state holders App creates once: favorites, history and theme.
 // Each keeps its value in memory and writes it whole to storage on every change.
 import { FAVS_KEY, HISTORY_KEY, HISTORY_LIMIT, THEME_KEY, readStored, writeStored } from './storage';
+import { trimWhiteSpace } from '../engine/engine';
 
 type Listener = () => void;
 
@@ -58,14 +59,8 @@ export class FavoritesHolder extends Observable {
   }
 }
 
-const SPACE =
-  '\\u0009-\\u000D\\u0020\\u00A0\\u1680\\u2000-\\u200A\\u2028\\u2029\\u202F\\u205F\\u3000\\uFEFF';
-const TRIM = new RegExp(`^[${SPACE}]+|[${SPACE}]+$`, 'g');
-
-/** Trims the white space set the whole program shares (ideographic space included). */
-export function trimSpace(text: string): string {
-  return text.replace(TRIM, '');
-}
+/** Trims the white space set the whole program shares (ideographic space included); the engine owns the set. */
+export const trimSpace = (text: string): string => trimWhiteSpace(text);
 
 export class HistoryHolder extends Observable {
   history: string[];

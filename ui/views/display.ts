@@ -1,5 +1,5 @@
 // Pure display helpers shared by the result line, the entry detail and the frame.
-import { toHiragana, toRomaji } from '../engine/engine';
+import { kanjiIn, toHiragana, toRomaji } from '../engine/engine';
 import type { DictionaryEntry } from '../dictionary/records';
 import { POS_LABELS, tagLabel } from './labels';
 
@@ -45,19 +45,9 @@ export function queryLang(text: string): 'ja' | undefined {
 
 export const KANJI_LIMIT = 8;
 
-const isIdeograph = (code: number): boolean =>
-  (code >= 0x3400 && code <= 0x9fff) || (code >= 0xf900 && code <= 0xfaff);
-
-/** The distinct ideographs of the written forms, first appearance first, at most 8. */
+/** The distinct kanji of the written forms, first appearance first, at most 8. */
 export function entryKanji(entry: DictionaryEntry): string[] {
-  const found: string[] = [];
-  for (const form of entry.k) {
-    for (const ch of form) {
-      if (found.length >= KANJI_LIMIT) return found;
-      if (ch.length === 1 && isIdeograph(ch.charCodeAt(0)) && !found.includes(ch)) found.push(ch);
-    }
-  }
-  return found;
+  return kanjiIn(entry.k.join('\n')).slice(0, KANJI_LIMIT);
 }
 
 // Credits come from the data files' own attribution lines, so they stay true for the data shipped.
