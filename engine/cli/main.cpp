@@ -141,7 +141,7 @@ class Cli {
         w.Key("idx");
         w.Int(hit.idx);
         w.Key("i");
-        w.Int64(store.entries[hit.idx].i);
+        w.Int64(store.entries[static_cast<std::size_t>(hit.idx)].i);
         w.Key("score");
         writeDouble(w, hit.score);
         w.EndObject();
@@ -168,7 +168,7 @@ class Cli {
         if (token.idx < 0) {
           w.Null();
         } else {
-          w.Int64(store.entries[token.idx].i);
+          w.Int64(store.entries[static_cast<std::size_t>(token.idx)].i);
         }
         w.Key("alternatives");
         w.StartArray();

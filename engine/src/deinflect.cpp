@@ -21,14 +21,14 @@ Text dropLast(const Text& s) { return s.empty() ? s : s.substr(0, s.size() - 1);
 Text lastOf(const Text& s) { return s.empty() ? Text() : s.substr(s.size() - 1); }
 
 bool inRow(const Text& kana, KanaRow row) {
-  return KANA_ROWS[static_cast<int>(row)].find(kana) != std::u32string_view::npos;
+  return KANA_ROWS[static_cast<std::size_t>(row)].find(kana) != std::u32string_view::npos;
 }
 
 // The kana in the same column of `row`; callers check membership first.
 Text shift(const Text& kana, KanaRow row) {
   for (const auto& candidate : KANA_ROWS) {
     const auto column = candidate.find(kana);
-    if (column != std::u32string_view::npos) return Text(1, KANA_ROWS[static_cast<int>(row)][column]);
+    if (column != std::u32string_view::npos) return Text(1, KANA_ROWS[static_cast<std::size_t>(row)][column]);
   }
   return Text();
 }
@@ -264,7 +264,7 @@ struct ChainRule {
 };
 
 bool startsInRow(const Text& s, KanaRow row) {
-  return !s.empty() && KANA_ROWS[static_cast<int>(row)].find(s[0]) != std::u32string_view::npos;
+  return !s.empty() && KANA_ROWS[static_cast<std::size_t>(row)].find(s[0]) != std::u32string_view::npos;
 }
 
 // The meaning of an inflected ending, from its longest telling suffix.
@@ -566,8 +566,8 @@ std::vector<ChainedForm> deinflectChained(std::string_view text) {
   for (std::size_t k = 1; k < terms.size(); ++k) {
     ChainedForm form{encodeUtf8(terms[k].text), terms[k].steps, terms[k].wordClass, {}};
     // Labels from the dictionary form outwards: 食べさせられた is 使役, 被动, 过去.
-    for (int at = static_cast<int>(k); at > 0; at = terms[at].parent) {
-      const char* label = terms[at].rule->label;
+    for (int at = static_cast<int>(k); at > 0; at = terms[static_cast<std::size_t>(at)].parent) {
+      const char* label = terms[static_cast<std::size_t>(at)].rule->label;
       if (*label != '\0') form.labels.emplace_back(label);
     }
     out.push_back(std::move(form));

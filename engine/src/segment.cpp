@@ -64,7 +64,7 @@ void rank(std::vector<EntryIndex>& ids, const DictionaryStore& store) {
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   std::stable_sort(ids.begin(), ids.end(),
-                   [&](EntryIndex a, EntryIndex b) { return store.entries[a].w > store.entries[b].w; });
+                   [&](EntryIndex a, EntryIndex b) { return store.entries[static_cast<std::size_t>(a)].w > store.entries[static_cast<std::size_t>(b)].w; });
 }
 
 struct Match {
@@ -149,7 +149,7 @@ std::vector<SegmentToken> segment(const DictionaryStore& store, const SearchInde
           std::vector<EntryIndex> ids;
           for (auto set : {exactIds(index.form, form.form), exactIds(index.reading, form.form)}) {
             for (EntryIndex idx : set) {
-              if (entryHasClass(store.entries[idx], form.wordClass)) ids.push_back(idx);
+              if (entryHasClass(store.entries[static_cast<std::size_t>(idx)], form.wordClass)) ids.push_back(idx);
             }
           }
           if (ids.empty()) continue;

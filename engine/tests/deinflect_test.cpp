@@ -54,7 +54,7 @@ TEST(Deinflect, CandidatesInOrder) {
     SCOPED_TRACE(c.query);
     const Deinflection all = deinflectAll(c.query);
     ASSERT_EQ(all.forms.size(), all.firstChained + all.steps.size());
-    EXPECT_EQ(std::vector<std::string>(all.forms.begin(), all.forms.begin() + all.firstChained), c.expected);
+    EXPECT_EQ(std::vector<std::string>(all.forms.begin(), all.forms.begin() + static_cast<std::ptrdiff_t>(all.firstChained)), c.expected);
   }
 }
 
@@ -83,7 +83,9 @@ TEST(Deinflect, ChainedForms) {
     const auto at = std::find(all.forms.begin(), all.forms.end(), c.form);
     ASSERT_NE(at, all.forms.end());
     const auto pos = static_cast<std::size_t>(at - all.forms.begin());
-    if (pos >= all.firstChained) EXPECT_EQ(all.steps[pos - all.firstChained], c.steps);
+    if (pos >= all.firstChained) {
+      EXPECT_EQ(all.steps[pos - all.firstChained], c.steps);
+    }
   }
   // A rule follows another only when it accepts what that one produced: a past form
   // is not a verb that takes the past again.

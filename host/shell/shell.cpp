@@ -214,8 +214,8 @@ struct ShellBuilder::Impl {
         self->gateWatched = true;
         self->whenGateOpens([self] {
           // Back to the main thread, where the view lives.
-          g_main_context_invoke(nullptr, +[](gpointer data) -> gboolean {
-            auto* impl = static_cast<Impl*>(data);
+          g_main_context_invoke(nullptr, +[](gpointer pending) -> gboolean {
+            auto* impl = static_cast<Impl*>(pending);
             std::vector<Held> held;
             held.swap(impl->held);
             for (Held& h : held) {
@@ -340,11 +340,11 @@ struct ShellBuilder::Impl {
     auto* self = static_cast<Impl*>(data);
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, self->config.productName.c_str());
-    webkit_application_info_set_version(info, 1, 0, 2);
+    webkit_application_info_set_version(info, kVersionMajor, kVersionMinor, kVersionPatch);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
-    g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) {
-                       auto* impl = static_cast<Impl*>(data);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer owner) {
+                       auto* impl = static_cast<Impl*>(owner);
                        return impl->windows.empty() ? nullptr : impl->windows.front()->view;
                      }),
                      self);
@@ -408,12 +408,13 @@ std::optional<std::string> ShellBuilder::Impl::openWindow(const WindowSettings& 
                         GConnectFlags(0));
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandlerName, nullptr);
 
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                            content,
+  // Built outside GTK_WIDGET(): a directive inside a macro's arguments is not portable.
+  gpointer created = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
 #ifdef VELTORI_AUTOMATION
-                                            "is-controlled-by-automation", TRUE,
+                                  "is-controlled-by-automation", TRUE,
 #endif
-                                            nullptr));
+                                  nullptr);
+  GtkWidget* view = GTK_WIDGET(created);
   g_object_unref(content);
   main->view = WEBKIT_WEB_VIEW(view);
   // The page is text and a scrolling list: WebKit's own painter draws it
