@@ -83,6 +83,7 @@ export function FavoritesPage({ favs, onClear, onToggleFav, onOpen, onAdopt }: F
     return () => {
       shown.current = false;
     };
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- once per visit, by design
   }, []);
 
   const listed = useFavoriteIndexes(favs).filter((idx) => matchesFilter(entryAt(idx), filter));
