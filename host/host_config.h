@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "asset_archive.h"
+#include "veltori_version.h"
 
 namespace veltori::host {
 
@@ -45,11 +46,6 @@ inline constexpr const char* kBuildArch = "aarch64";
 #else
 inline constexpr const char* kBuildArch = "unknown";
 #endif
-
-#ifndef VELTORI_VERSION
-#define VELTORI_VERSION "1.0.2"
-#endif
-inline constexpr const char* kVersion = VELTORI_VERSION;
 
 HostConfig buildHostConfig(const AssetArchive& archive);
 

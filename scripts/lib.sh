@@ -2,10 +2,15 @@
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD_DIR="${VELTORI_BUILD_DIR:-$ROOT/build}"
+# The folders are those of CMakePresets.json: build/, build-wasm/, build-sanitizers/.
+BUILD_DIR="$ROOT/build"
 JOBS="$(nproc 2>/dev/null || echo 2)"
 
 log() { printf '\n== %s\n' "$*"; }
+
+# Every download gives up in bounded time instead of hanging the run.
+APT_NET="-o Acquire::http::Timeout=60 -o Acquire::https::Timeout=60 -o Acquire::Retries=3"
+NPM_NET="--fetch-timeout=120000 --fetch-retries=3"
 
 # Installs the Debian packages listed in scripts/apt-packages that are missing.
 install_deps() {
@@ -18,15 +23,20 @@ install_deps() {
     log "installing: ${missing[*]}"
     local sudo=""
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    $sudo apt-get update -qq $APT_NET
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $APT_NET "${missing[@]}" >/dev/null
   fi
 }
 
-# Extra CMake options may follow (the tests add the host's automation build).
+# The UI's npm packages, installed when package-lock.json is newer than them.
+ui_deps() {
+  (cd "$ROOT/ui" && { [ -d node_modules ] && [ node_modules -nt package-lock.json ] || npm ci --no-audit --no-fund $NPM_NET; })
+}
+
+# Extra CMake options may follow (the tests add `--preset dev`).
 build_native() {
   log "building native code"
-  cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  (cd "$ROOT" && cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null)
   cmake --build "$BUILD_DIR" -j "$JOBS"
 }
 
@@ -35,12 +45,21 @@ build_ui() {
   [ -f "$ROOT/ui/package.json" ] || return 0
   build_wasm
   log "building the UI"
-  (cd "$ROOT/ui" && { [ -d node_modules ] && [ node_modules -nt package-lock.json ] || npm ci --no-audit --no-fund; } && npm run build)
+  ui_deps
+  (cd "$ROOT/ui" && npm run build)
 }
 
-# The WebAssembly engine with its ES-module loader, into engine/wasm/dist.
+# The WebAssembly engine with its ES-module loader, into engine/wasm/dist (the wasm preset).
 build_wasm() {
   log "building the WebAssembly engine"
-  NODE_PATH=/usr/share/nodejs emcmake cmake -S "$ROOT/engine/wasm" -B "$BUILD_DIR-wasm" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  NODE_PATH=/usr/share/nodejs cmake --build "$BUILD_DIR-wasm" -j "$JOBS"
+  # A folder configured from engine/wasm alone, as before the preset, starts afresh.
+  local cache="$ROOT/build-wasm/CMakeCache.txt"
+  if [ -f "$cache" ] && ! grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$ROOT" "$cache"; then rm -rf "$ROOT/build-wasm"; fi
+  (cd "$ROOT" && cmake --preset wasm >/dev/null && NODE_PATH=/usr/share/nodejs cmake --build --preset wasm -j "$JOBS")
+}
+
+# clang with ASan and UBSan (the sanitizers preset): engine and server unit tests, the fuzzers.
+build_sanitizers() {
+  log "building with sanitizers"
+  (cd "$ROOT" && cmake --preset sanitizers >/dev/null && cmake --build --preset sanitizers -j "$JOBS")
 }

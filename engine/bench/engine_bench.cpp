@@ -56,7 +56,7 @@ void BM_LoadDictionary(benchmark::State& state) {
     built = LoadError{};
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (files.word.size() + files.kanji.size())));
+  state.SetBytesProcessed(static_cast<int64_t>(static_cast<std::size_t>(state.iterations()) * (files.word.size() + files.kanji.size())));
   state.SetLabel(files.origin);
 }
 BENCHMARK(BM_LoadDictionary)->Unit(benchmark::kMillisecond);
@@ -71,7 +71,7 @@ void BM_BareJsonParse(benchmark::State& state) {
     b.Parse(kanji.c_str(), kanji.size());
     benchmark::DoNotOptimize(a.HasParseError() || b.HasParseError());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (files.word.size() + files.kanji.size())));
+  state.SetBytesProcessed(static_cast<int64_t>(static_cast<std::size_t>(state.iterations()) * (files.word.size() + files.kanji.size())));
 }
 BENCHMARK(BM_BareJsonParse)->Unit(benchmark::kMillisecond);
 
@@ -113,7 +113,7 @@ void BM_Deinflect(benchmark::State& state) {
   for (auto _ : state) {
     for (const char* input : inputs) benchmark::DoNotOptimize(deinflect(input));
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * std::size(inputs)));
+  state.SetItemsProcessed(static_cast<int64_t>(static_cast<std::size_t>(state.iterations()) * std::size(inputs)));
 }
 BENCHMARK(BM_Deinflect)->Unit(benchmark::kMicrosecond);
 

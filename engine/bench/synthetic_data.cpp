@@ -33,7 +33,7 @@ std::string ideographs(Rng& rng, int count) {
 
 std::string kana(Rng& rng, int count, bool katakana) {
   std::string out;
-  for (int n = 0; n < count; ++n) out += KANA[rng.below(static_cast<int>(KANA.size()))];
+  for (int n = 0; n < count; ++n) out += KANA[static_cast<std::size_t>(rng.below(static_cast<int>(KANA.size())))];
   if (!katakana) return out;
   std::u32string cps = decodeUtf8(out);
   for (auto& cp : cps) {
@@ -64,10 +64,10 @@ std::string syntheticWordFile(int entries) {
       const int senses = 1 + rng.below(3);
       for (int s = 0; s < senses; ++s) {
         if (s > 0) out += ",";
-        out += R"({"p":[")" + POS[rng.below(static_cast<int>(POS.size()))] + R"("],"c":[)" +
+        out += R"({"p":[")" + POS[static_cast<std::size_t>(rng.below(static_cast<int>(POS.size())))] + R"("],"c":[)" +
                quoted(ideographs(rng, 2)) + "," + quoted(ideographs(rng, 2)) + R"(],"e":[)";
         const int glosses = 1 + rng.below(3);
-        for (int g = 0; g < glosses; ++g) out += (g ? "," : "") + quoted(WORDS[rng.below(static_cast<int>(WORDS.size()))]);
+        for (int g = 0; g < glosses; ++g) out += (g ? "," : "") + quoted(WORDS[static_cast<std::size_t>(rng.below(static_cast<int>(WORDS.size())))]);
         out += R"(],"m":[]})";
       }
       out += R"(],"w":)" + std::to_string(weights[group]);

@@ -119,7 +119,7 @@ class Cli {
         w.Key("idx");
         w.Int(hit.idx);
         w.Key("i");
-        w.Int64(store.entries[hit.idx].i);
+        w.Int64(store.entries[static_cast<std::size_t>(hit.idx)].i);
         w.Key("score");
         writeDouble(w, hit.score);
         w.EndObject();

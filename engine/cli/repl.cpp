@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     }
     std::cout << "  " << hits.size() << " results\n";
     for (std::size_t n = 0; n < hits.size() && n < 10; ++n) {
-      const auto& entry = dictionary->store.entries[hits[n].idx];
+      const auto& entry = dictionary->store.entries[static_cast<std::size_t>(hits[n].idx)];
       const std::string_view head = !entry.k.empty() ? entry.k.front() : entry.r.front();
       std::cout << "  " << head;
       if (!entry.k.empty()) std::cout << " 【" << entry.r.front() << "】";

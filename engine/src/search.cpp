@@ -20,8 +20,8 @@ class ScoreAccumulator {
   ScoreAccumulator(const std::vector<DictionaryEntry>& entries) : entries_(entries), score_(entries.size(), 0.0) {}
 
   void offer(EntryIndex idx, double base) {
-    const double contribution = base + entries_[idx].w * WEIGHT_FACTOR;
-    double& current = score_[idx];
+    const double contribution = base + entries_[static_cast<std::size_t>(idx)].w * WEIGHT_FACTOR;
+    double& current = score_[static_cast<std::size_t>(idx)];
     if (!present(idx)) {
       if (contribution > 0) {
         current = contribution;
@@ -42,7 +42,7 @@ class ScoreAccumulator {
   void freeze() {
     const std::vector<SearchHit> fixed = ranked();
     frozen_.assign(seen_.size(), 0);
-    for (const SearchHit& hit : fixed) frozen_[hit.idx / 64] |= std::uint64_t{1} << (hit.idx % 64);
+    for (const SearchHit& hit : fixed) frozen_[static_cast<std::size_t>(hit.idx / 64)] |= std::uint64_t{1} << (hit.idx % 64);
   }
   void offerNew(EntryIndex idx, double base) {
     if (!isFrozen(idx)) offer(idx, base);
@@ -61,7 +61,7 @@ class ScoreAccumulator {
     all.reserve(order_.size());
     for (std::size_t n = 0; n < order_.size(); ++n) {
       const EntryIndex idx = order_[n];
-      all.push_back({score_[idx], entries_[idx].w, static_cast<std::uint32_t>(n), idx});
+      all.push_back({score_[static_cast<std::size_t>(idx)], entries_[static_cast<std::size_t>(idx)].w, static_cast<std::uint32_t>(n), idx});
     }
     const auto before = [](const Ranked& a, const Ranked& b) {
       if (a.score != b.score) return a.score > b.score;
@@ -80,7 +80,7 @@ class ScoreAccumulator {
     // within the first RESULT_LIMIT, so the list may run a few past the limit.
     std::sort(all.begin(), all.end(), before);
     std::size_t frozenLeft = 0;
-    for (const auto& r : all) frozenLeft += isFrozen(r.idx) ? 1 : 0;
+    for (const auto& r : all) frozenLeft += isFrozen(r.idx) ? 1u : 0u;
     for (std::size_t n = 0; n < all.size() && (n < RESULT_LIMIT || frozenLeft > 0); ++n) {
       const bool frozen = isFrozen(all[n].idx);
       if (frozen || n < RESULT_LIMIT) hits.push_back({all[n].idx, all[n].score});
@@ -91,14 +91,14 @@ class ScoreAccumulator {
 
  private:
   bool isFrozen(EntryIndex idx) const {
-    return idx < static_cast<EntryIndex>(frozen_.size() * 64) && (frozen_[idx / 64] >> (idx % 64) & 1);
+    return idx < static_cast<EntryIndex>(frozen_.size() * 64) && (frozen_[static_cast<std::size_t>(idx / 64)] >> (idx % 64) & 1);
   }
   bool present(EntryIndex idx) const {
-    return idx < static_cast<EntryIndex>(seen_.size() * 64) && (seen_[idx / 64] >> (idx % 64) & 1);
+    return idx < static_cast<EntryIndex>(seen_.size() * 64) && (seen_[static_cast<std::size_t>(idx / 64)] >> (idx % 64) & 1);
   }
   void markPresent(EntryIndex idx) {
     if (seen_.empty()) seen_.assign((entries_.size() + 63) / 64, 0);
-    seen_[idx / 64] |= std::uint64_t{1} << (idx % 64);
+    seen_[static_cast<std::size_t>(idx / 64)] |= std::uint64_t{1} << (idx % 64);
   }
 
   const std::vector<DictionaryEntry>& entries_;
@@ -204,10 +204,10 @@ void scanBlobs(const BlobColumn& column, std::string_view needle, double base, S
   while (from < text.size()) {
     const std::size_t at = finder.find(text, from);
     if (at == std::string_view::npos) break;
-    while (entry < count && column.starts[entry + 1] <= at) ++entry;
+    while (entry < count && column.starts[static_cast<std::size_t>(entry) + 1] <= at) ++entry;
     if (entry >= count) break;
     scores.offer(entry, base);
-    from = column.starts[entry + 1];
+    from = column.starts[static_cast<std::size_t>(entry) + 1];
     ++entry;
   }
 }
@@ -445,11 +445,11 @@ std::vector<SearchHit> search(const DictionaryStore& store, const SearchIndex& i
     for (std::size_t from = 0; from < zh.text.size();) {
       const std::size_t at = finder.find(zh.text, from);
       if (at == std::string_view::npos) break;
-      while (entry < count && zh.starts[entry + 1] <= at) ++entry;
+      while (entry < count && zh.starts[static_cast<std::size_t>(entry) + 1] <= at) ++entry;
       if (entry >= count) break;
       const int equal = glossEquals(zh.at(entry), n, ' ');
       if (equal > 0) scores.offer(entry, equal == 2 ? SCORE_TIERS.chineseExactFirst : SCORE_TIERS.chineseExact);
-      from = zh.starts[entry + 1];
+      from = zh.starts[static_cast<std::size_t>(entry) + 1];
       ++entry;
     }
   }

@@ -209,7 +209,7 @@ std::string toHiragana(std::string_view text) {
     if (b0 != 0xE3) continue;
     const auto b1 = static_cast<unsigned char>(out[i + 1]);
     const auto b2 = static_cast<unsigned char>(out[i + 2]);
-    const char32_t cp = 0x3000 | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
+    const auto cp = static_cast<char32_t>(0x3000 | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
     if ((b1 == 0x82 || b1 == 0x83) && (b2 & 0xC0) == 0x80 && cp >= 0x30A1 && cp <= 0x30F6) {
       const char32_t h = cp - 0x60;
       out[i + 1] = static_cast<char>(0x80 | ((h >> 6) & 0x3F));
@@ -458,7 +458,7 @@ std::optional<std::string> romajiToHiragana(std::string_view latin) {
     if (c == 'n' && next == 'n') {
       const char after = at + 2 < text.size() ? text[at + 2] : '\0';
       kana.push_back(U'ん');
-      at += isLatinVowel(after) || after == 'y' ? 1 : 2;
+      at += isLatinVowel(after) || after == 'y' ? 1u : 2u;
       continue;
     }
     // n before a consonant or at the end, and m before b, p and m, is ん.

@@ -13,7 +13,7 @@ std::vector<SearchHit> find(std::string_view query) {
   return search(d.store, d.index, query);
 }
 
-EntryId idAt(const SearchHit& hit) { return fixtureDictionary().store.entries[hit.idx].i; }
+EntryId idAt(const SearchHit& hit) { return fixtureDictionary().store.entries[static_cast<std::size_t>(hit.idx)].i; }
 
 struct TopCase {
   const char* query;

@@ -42,7 +42,7 @@ TEST(Store, RecordsKeepTheirFieldsAndJsonText) {
   const auto& store = fixtureDictionary().store;
   const EntryIndex taberu = indexOfEntryId(store, 1358280);
   ASSERT_GE(taberu, 0);
-  const auto& entry = store.entries[taberu];
+  const auto& entry = store.entries[static_cast<std::size_t>(taberu)];
   EXPECT_EQ(list(entry.k), std::vector<std::string_view>{"食べる"});
   EXPECT_EQ(entry.t, "N5");
   EXPECT_EQ(entry.w, 46);
@@ -56,7 +56,7 @@ TEST(Store, RecordsKeepTheirFieldsAndJsonText) {
   EXPECT_EQ(kanjiJson(store, "𠮟"), R"({"c":"𠮟","on":["シツ"],"kun":["しかる"],"m":["scold"],"s":5,"rad":30})");
 
   // The null gloss reads as the empty text; the entry has no examples.
-  const auto& loose = store.entries[indexOfEntryId(store, 1552100)];
+  const auto& loose = store.entries[static_cast<std::size_t>(indexOfEntryId(store, 1552100))];
   EXPECT_EQ(list(loose.s[3].c), std::vector<std::string_view>{""});
   EXPECT_TRUE(loose.x.empty());
   EXPECT_FALSE(loose.t.has_value());

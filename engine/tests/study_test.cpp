@@ -8,7 +8,7 @@ namespace {
 
 const DictionaryEntry& entry(EntryId id) {
   const auto& store = testing::fixtureDictionary().store;
-  return store.entries[indexOfEntryId(store, id)];
+  return store.entries[static_cast<std::size_t>(indexOfEntryId(store, id))];
 }
 
 TEST(CardFaces, BothDirections) {

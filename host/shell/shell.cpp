@@ -356,11 +356,11 @@ struct ShellBuilder::Impl {
     auto* self = static_cast<Impl*>(data);
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, self->config.productName.c_str());
-    webkit_application_info_set_version(info, VELTORI_VERSION_MAJOR, VELTORI_VERSION_MINOR, VELTORI_VERSION_PATCH);
+    webkit_application_info_set_version(info, kVersionMajor, kVersionMinor, kVersionPatch);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
-    g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) {
-                       auto* impl = static_cast<Impl*>(data);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer owner) {
+                       auto* impl = static_cast<Impl*>(owner);
                        return impl->windows.empty() ? nullptr : impl->windows.front()->view;
                      }),
                      self);
@@ -473,12 +473,13 @@ WebKitWebView* ShellBuilder::Impl::newWebView(MainWindow* main) {
                         GConnectFlags(0));
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandlerName, kBridgeWorld);
 
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                            content,
+  // Built outside WEBKIT_WEB_VIEW(): a directive inside a macro's arguments is not portable.
+  gpointer created = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
 #ifdef VELTORI_AUTOMATION
-                                            "is-controlled-by-automation", TRUE,
+                                  "is-controlled-by-automation", TRUE,
 #endif
-                                            nullptr));
+                                  nullptr);
+  auto* view = WEBKIT_WEB_VIEW(created);
   g_object_unref(content);
   // The page is text and a scrolling list: WebKit's own painter draws it
   // fine, and skipping the GL compositor saves its start-up and its threads

@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"BarePluginPrefix", msg("plugin:"), false,
                      "plugin: not allowed: the window's permission set does not grant it", 0},
         DispatchCase{"PluginNeedsKeyToo", R"({"command":"plugin:window|title"})", false, kRefused, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ReplyEnvelope, IsJsonTheScriptCanParse) {
   const CommandReply replies[] = {CommandReply::value(std::string(kMeta)),

@@ -10,8 +10,8 @@ namespace {
 
 bool hasIdeograph(const std::string& text) {
   // UTF-8 lead bytes E4..E9 start the CJK unified ideographs.
-  for (unsigned char c : text)
-    if (c >= 0xE4 && c <= 0xE9) return true;
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0xE4 && static_cast<unsigned char>(c) <= 0xE9) return true;
   return false;
 }
 

@@ -106,7 +106,7 @@ TEST_P(Commands, Answer) {
   if (!GetParam().expect) {
     // Entries: position for position, null where no entry is; the last is entry 0.
     ASSERT_EQ(doc.Size(), 5u);
-    for (int n = 0; n < 4; ++n) EXPECT_TRUE(doc[n].IsNull()) << n;
+    for (rapidjson::SizeType n = 0; n < 4; ++n) EXPECT_TRUE(doc[n].IsNull()) << n;
     EXPECT_EQ(doc[4]["i"].GetInt(), 1008630);
     return;
   }
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"KanjiAbsentIsNull", "dict_kanji", R"({"chars":["丂",7]})", "[null,null]"},
         CommandCase{"UnknownIdIsMinusOne", "dict_index_of", R"({"ids":[1,1157170,"x"]})", "[-1,1,-1]"},
         CommandCase{"CardFacesOutOfRange", "dict_card_faces", R"({"idx":[99999],"direction":"jc"})", "null"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(NativeDictionary, InfoCountsAndCredits) {
   auto doc = ask(loaded(), "dict_info", "{}");

@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"OtherOriginGivesEntryPage", "https://example.com/data/jmdict-lite.json", "/index.html",
                     "text/html"},
         ResolveCase{"EmptyUrl", "", "/index.html", "text/html"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ResolveAssetFailure, WithoutEntryPageAMissingPathFailsWithItsPath) {
   OwnedArchive owned = testing::makeFixtureArchive(false);

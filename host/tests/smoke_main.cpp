@@ -249,17 +249,17 @@ int main() {
         "const marks = performance.getEntriesByType('mark').map((m) => [m.name, m.startTime]);"
         "return { origin: performance.timeOrigin, marks };";
     const double startedEpochMs = epochMs() - (nowSinceBoot() - started) * 1000;
-    evaluate(waitForSearchReady, [=](bool ok, std::string result) {
-      rapidjson::Document doc;
-      if (ok) doc.Parse(result.c_str());
-      if (ok && !doc.HasParseError() && doc.IsObject()) {
-        auto [rss, processes] = familyRssKb();
-        const double origin = doc["origin"].GetDouble();
+    evaluate(waitForSearchReady, [=](bool loaded, std::string marks) {
+      rapidjson::Document timing;
+      if (loaded) timing.Parse(marks.c_str());
+      if (loaded && !timing.HasParseError() && timing.IsObject()) {
+        auto [searchRss, searchProcesses] = familyRssKb();
+        const double origin = timing["origin"].GetDouble();
         std::printf("navigation %.0f ms after process start", origin - startedEpochMs);
-        for (auto& mark : doc["marks"].GetArray())
+        for (auto& mark : timing["marks"].GetArray())
           std::printf(", %s %.0f", mark[0].GetString(), origin + mark[1].GetDouble() - startedEpochMs);
         std::printf(", native load ended %.0f", (nativeLoadEndedAt() - started) * 1000);
-        std::printf("\nsearch ready: %d processes, %.1f MB RSS together\n", processes, static_cast<double>(rss) / 1024);
+        std::printf("\nsearch ready: %d processes, %.1f MB RSS together\n", searchProcesses, static_cast<double>(searchRss) / 1024);
       }
     evaluate(body, [evaluate, evaluateInBridge, activate, closeWindow, token](bool ok, std::string result) {
       check(ok, "page checks ran", ok ? "" : result);

@@ -29,7 +29,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SpeechRefusals,
                                            RefusalCase{"NotAString", R"({"text":1})"},
                                            RefusalCase{"NotJson", "text"},
                                            RefusalCase{"TooLong", kTooLong.c_str()}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Speech, WithoutEspeakTheCallFails) {
   Speaker speaker("veltori-no-such-speech-program");

@@ -53,7 +53,8 @@ bool hidden(const fs::path& relative) {
 
 std::string cppLiteral(std::string_view text) {
   std::string out = "\"";
-  for (unsigned char c : text) {
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\' && c != '?') {
       out.push_back(static_cast<char>(c));
     } else {
@@ -75,7 +76,7 @@ std::string asmPath(const fs::path& path) {
 }
 
 std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = 1469598103934665603ull) {
-  for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+  for (char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
   return hash;
 }
 

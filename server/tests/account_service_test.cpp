@@ -367,7 +367,7 @@ TEST_P(AccountServiceTest, TwoInstancesServeOneAccount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, AccountServiceTest, ::testing::Values(std::string("sqlite"), std::string("postgresql")),
-                         [](const auto& store) { return store.param; });
+                         [](const auto& param) { return param.param; });
 
 // --- SQLite only ---
 

@@ -100,7 +100,7 @@ export function writeStored(key: string, value: unknown): void {
 
 /** The device id, created and stored on first use; a failure to store it is the caller's. */
 export function deviceId(): string {
-  let stored: string | null = null;
+  let stored: string | null;
   try {
     stored = localStorage.getItem(DEVICE_KEY);
   } catch {

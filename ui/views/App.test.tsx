@@ -94,7 +94,7 @@ describe('loading', () => {
     const view = await ready();
     expect(view.$$('.side-item').map((b) => b.textContent)).toEqual(['🔍查词', '📖阅读', '⭐收藏', '⚙️设置']);
     expect(view.$$('.bn-label').map((b) => b.textContent)).toEqual(['查词', '阅读', '收藏', '设置']);
-    expect(view.$('.side-ver')?.textContent).toBe('v1.0.2');
+    expect(view.$('.side-ver')?.textContent).toBe(`v${__VELTORI_VERSION__}`);
     expect(view.$('.side-src')?.textContent).toBe('Fixture');
   });
 });

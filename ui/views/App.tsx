@@ -25,7 +25,7 @@ export const SECTIONS: readonly { value: Section; icon: string; label: string }[
 ];
 
 export const SPEECH_TOAST_MS = 4000;
-export const FALLBACK_VERSION = 'v1.0.2';
+export const FALLBACK_VERSION = `v${__VELTORI_VERSION__}`;
 
 /** The loading bar's label: the rounded percent after the step's name. */
 export function progressText({ pct, label }: Progress): string {

@@ -61,6 +61,7 @@ export function useDictionaryLoad(load: LoadFn): { progress: Progress | null; qu
       live = false;
       clearTimeout(timer);
     };
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `quiet` only picks the first timer; re-running would load twice
   }, [load]);
   return { progress, quiet, loadError };
 }
@@ -83,6 +84,7 @@ function useAnswer<T>(key: string, initial: () => T, ask: () => Promise<T> | nul
     return () => {
       live = false;
     };
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `key` stands for the question; the callbacks are new each render
   }, [key]);
   return state.value;
 }
@@ -108,6 +110,7 @@ export function useSearch(query: string): SearchResult[] {
     return () => {
       live = false;
     };
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- only the query asks again; with `at` the synchronous answer wins
   }, [query]);
   return blank ? [] : (direct ?? hits);
 }

@@ -40,7 +40,8 @@ struct BlobColumn {
   std::vector<std::uint32_t> starts;  // per entry, plus one past the end
   std::array<std::uint32_t, 256> byteCounts{};  // how often each byte occurs in `text`
   std::string_view at(EntryIndex idx) const {
-    return std::string_view(text).substr(starts[idx], starts[idx + 1] - starts[idx] - 1);
+    const auto n = static_cast<std::size_t>(idx);
+    return std::string_view(text).substr(starts[n], starts[n + 1] - starts[n] - 1);
   }
   std::size_t size() const { return starts.empty() ? 0 : starts.size() - 1; }
 };

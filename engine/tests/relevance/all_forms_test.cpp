@@ -81,9 +81,9 @@ Rank rankOf(const LoadedDictionary& d, const std::string& query, EntryIndex idx)
   Rank rank;
   // Homographs (直 ちょく and 直 なお, 得る える and うる) show the same headword: one
   // of them in the top counts for all.
-  const auto& own = d.store.entries[idx];
+  const auto& own = d.store.entries[static_cast<std::size_t>(idx)];
   for (std::size_t n = 0; n < hits.size(); ++n) {
-    const auto& e = d.store.entries[hits[n].idx];
+    const auto& e = d.store.entries[static_cast<std::size_t>(hits[n].idx)];
     if (hits[n].idx == idx || (n < TOP && !own.k.empty() && !e.k.empty() && e.k[0] == own.k[0])) {
       rank.at = n;
       break;
@@ -93,7 +93,7 @@ Rank rankOf(const LoadedDictionary& d, const std::string& query, EntryIndex idx)
     const Deinflection candidates = deinflectAll(query);
     rank.fixed = true;
     for (std::size_t n = 0; n < rank.at && rank.fixed; ++n) {
-      const auto& e = d.store.entries[hits[n].idx];
+      const auto& e = d.store.entries[static_cast<std::size_t>(hits[n].idx)];
       rank.fixed = placedByFixedSteps(e, query, candidates) || showsForm(e, query);
       if (!rank.fixed) rank.above = std::string(!e.k.empty() ? e.k[0] : e.r[0]);
     }

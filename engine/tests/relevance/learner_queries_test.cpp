@@ -60,7 +60,7 @@ TEST(LearnerQueries, ScoreAtLeastThreshold) {
   for (const auto& q : queries) {
     const auto hits = search(d.store, d.index, q.text);
     std::size_t rank = 0;
-    while (rank < hits.size() && !names(d.store.entries[hits[rank].idx], q.expected)) ++rank;
+    while (rank < hits.size() && !names(d.store.entries[static_cast<std::size_t>(hits[rank].idx)], q.expected)) ++rank;
     // A single Chinese character asks for its kanji card (the search page shows it above
     // the hits); a word of that kanji in the top N counts too.
     const KanjiRecord* card = q.category == "character" ? kanjiRecord(d.store, q.text) : nullptr;
@@ -74,7 +74,7 @@ TEST(LearnerQueries, ScoreAtLeastThreshold) {
     }
     std::string top;
     for (std::size_t n = 0; n < hits.size() && n < 3; ++n) {
-      const auto& e = d.store.entries[hits[n].idx];
+      const auto& e = d.store.entries[static_cast<std::size_t>(hits[n].idx)];
       top += std::string(n ? ", " : "") + std::string(!e.k.empty() ? e.k[0] : e.r[0]);
     }
     std::printf("miss %-10s %s → %s: %s (got %s)\n", q.category.c_str(), q.text.c_str(), q.expected.c_str(),

@@ -277,10 +277,10 @@ ChineseGlosser::ChineseGlosser(std::vector<CedictEntry> cedict, std::unordered_m
         if (!full.empty()) byDefinition_[full].push_back(Match{n, d, false, penalty});
         std::string cut = cutAtParen(body);
         if (!cut.empty() && cut != full) byDefinition_[cut].push_back(Match{n, d, true, penalty});
-        if (auto words = contentWords(full, true);
-            words.size() == 1 && words.begin()->size() >= 5 && englishWords(full).size() <= 2 &&
+        if (auto stems = contentWords(full, true);
+            stems.size() == 1 && stems.begin()->size() >= 5 && englishWords(full).size() <= 2 &&
             ideographsOf(e.simp).size() >= 2)
-          byStem_[*words.begin()].push_back(Match{n, d, true, penalty});
+          byStem_[*stems.begin()].push_back(Match{n, d, true, penalty});
         if (auto all = allStems(full); all.size() >= 2 && all.size() <= 4)
           byStem_[stemKey(all)].push_back(Match{n, d, true, penalty});
         std::size_t comma = full.find(", ");
@@ -476,7 +476,7 @@ std::vector<Candidate> ChineseGlosser::candidates(const std::vector<std::string>
       auto words = contentWords(text, true);
       auto all = allStems(text);
       std::string key;
-      std::size_t spaces = std::count(text.begin(), text.end(), ' ');
+      auto spaces = static_cast<std::size_t>(std::count(text.begin(), text.end(), ' '));
       bool oneWord = spaces == 0 || (spaces == 1 && startsWith(text, "to "));  // not "one building"
       if (all.size() >= 2 && all.size() <= 4) key = stemKey(all);
       else if (words.size() == 1 && all.size() == 1 && oneWord) key = *words.begin();

@@ -66,7 +66,7 @@ struct Report {
          ", e items " + std::to_string(eItems) + ", m items " + std::to_string(mItems));
     char buf[128];
     std::snprintf(buf, sizeof buf, "first senses with Chinese: %zu of %zu (%.1f %%)", firstWithC, entries.size(),
-                  entries.empty() ? 0.0 : 100.0 * firstWithC / entries.size());
+                  entries.empty() ? 0.0 : 100.0 * static_cast<double>(firstWithC) / static_cast<double>(entries.size()));
     line(buf);
   }
 

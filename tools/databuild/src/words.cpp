@@ -363,8 +363,8 @@ std::vector<Entry> selectEntries(std::vector<Entry> entries) {
 std::int64_t contentHashId(const Entry& e) {
   std::string key = (e.k.empty() ? std::string() : e.k[0]) + '\x1f' + e.r[0];
   std::uint64_t h = 1469598103934665603ull;  // FNV-1a
-  for (unsigned char ch : key) {
-    h ^= ch;
+  for (char ch : key) {
+    h ^= static_cast<unsigned char>(ch);
     h *= 1099511628211ull;
   }
   return CONTENT_ID_MIN + static_cast<std::int64_t>(h % static_cast<std::uint64_t>(CONTENT_ID_MAX - CONTENT_ID_MIN + 1));

@@ -147,7 +147,9 @@ TEST(KanjiFile, RecordsKeysTypesAndDomains) {
       int g = rec["g"].GetInt();
       EXPECT_TRUE((g >= 1 && g <= 6) || (g >= 8 && g <= 10)) << c;
     }
-    if (rec.HasMember("j")) EXPECT_TRUE(rec["j"].GetInt() >= 1 && rec["j"].GetInt() <= 4) << c;
+    if (rec.HasMember("j")) {
+      EXPECT_TRUE(rec["j"].GetInt() >= 1 && rec["j"].GetInt() <= 4) << c;
+    }
     if (rec.HasMember("f")) {
       int f = rec["f"].GetInt();
       EXPECT_FALSE(unrankedSeen) << "ranked record after unranked ones: " << c;
@@ -253,7 +255,9 @@ TEST(WordFile, EntriesKeysTypesAndDomains) {
       EXPECT_TRUE(isStringArray(s["c"]) && s["c"].Size() <= 3) << id;
       EXPECT_TRUE(isStringArray(s["e"]) && !s["e"].Empty()) << id;
       EXPECT_TRUE(isStringArray(s["m"])) << id;
-      if (s["c"].IsArray()) EXPECT_TRUE(allOf(s["c"], isChineseGlossChar)) << id;
+      if (s["c"].IsArray()) {
+        EXPECT_TRUE(allOf(s["c"], isChineseGlossChar)) << id;
+      }
       if (firstSense) firstWithChinese += s["c"].IsArray() && !s["c"].Empty();
       if (firstSense && !s["p"].Empty()) {
         std::string p0 = s["p"][0].GetString();
@@ -273,8 +277,9 @@ TEST(WordFile, EntriesKeysTypesAndDomains) {
         EXPECT_TRUE(chars >= 8 && chars <= 40) << id << " " << x["j"].GetString();
         EXPECT_STRNE(x["s"].GetString(), "t") << id;  // "t" would claim Tatoeba
         EXPECT_FALSE(hasKana(x["z"].GetString())) << id;
-        if (x.HasMember("r"))  // a reading leaves no kanji unread
+        if (x.HasMember("r")) {  // a reading leaves no kanji unread
           for (char32_t cp : veltori::decodeUtf8(x["r"].GetString())) EXPECT_FALSE(isHanzi(cp)) << id;
+        }
         EXPECT_TRUE(sentences.insert(x["j"].GetString()).second) << "sentence repeats: " << x["j"].GetString();
       }
     }
@@ -416,8 +421,8 @@ TEST(WordFile, JlptSpellingIsTheHeadword) {
 std::int64_t contentId(const std::string& written, const std::string& reading) {
   std::string key = written + '\x1f' + reading;
   std::uint64_t h = 1469598103934665603ull;  // FNV-1a, as the data build
-  for (unsigned char ch : key) {
-    h ^= ch;
+  for (char ch : key) {
+    h ^= static_cast<unsigned char>(ch);
     h *= 1099511628211ull;
   }
   return 10000000 + static_cast<std::int64_t>(h % 90000000ull);
@@ -451,7 +456,9 @@ TEST(WordFile, IdsSurviveTheDisplayOrder) {
     const auto& e = *byId[id];
     EXPECT_TRUE(row[1].empty() ? e["k"].Empty() : holds(e["k"], row[1])) << id;
     EXPECT_TRUE(holds(e["r"], row[2])) << id;
-    if (id >= 10000000) EXPECT_LE(id - contentId(row[1], row[2]), 3) << id;
+    if (id >= 10000000) {
+      EXPECT_LE(id - contentId(row[1], row[2]), 3) << id;
+    }
   }
 }
 
