@@ -507,6 +507,7 @@ std::vector<ChainTerm> chainTerms(const Text& n) {
   terms.push_back({n, ANY_CLASS, 0, -1, nullptr});
   const ChainRuleTable& table = chainRules();
   std::vector<std::uint32_t> matching;
+  Text next;  // reused: most candidates are dropped as already known
   for (std::size_t at = 0; at < terms.size() && terms.size() < CHAIN_MAX_TERMS; ++at) {
     if (terms[at].steps >= CHAIN_MAX_STEPS || terms[at].text.empty()) continue;
     // The rules whose ending can match, in rule order.
@@ -521,14 +522,15 @@ std::vector<ChainTerm> chainTerms(const Text& n) {
       const ChainRule& rule = table.rules[r];
       const ChainTerm& term = terms[at];
       if ((rule.accepts & term.wordClass) == 0 || !endsWith(term.text, rule.in)) continue;
-      Text next = term.text.substr(0, term.text.size() - rule.in.size()) + rule.out;
+      next.assign(term.text, 0, term.text.size() - rule.in.size());
+      next += rule.out;
       if (next.empty() || next == n) continue;
       const bool known = std::any_of(terms.begin(), terms.end(), [&](const ChainTerm& t) {
         return t.text == next && (t.wordClass & rule.result) == rule.result;
       });
       if (known) continue;
       const int steps = term.steps + rule.cost;
-      terms.push_back({std::move(next), rule.result, steps, static_cast<int>(at), &rule});
+      terms.push_back({next, rule.result, steps, static_cast<int>(at), &rule});
       if (terms.size() >= CHAIN_MAX_TERMS) break;
     }
   }
@@ -598,6 +600,22 @@ Deinflection deinflectAll(std::string_view text) {
 }
 
 std::vector<std::string> deinflect(std::string_view text) { return deinflectAll(text).forms; }
+
+bool mayDeinflectChained(std::string_view text) {
+  // The last two code points, read backwards over UTF-8 continuation bytes.
+  char32_t last = 0, beforeLast = 0;
+  std::size_t end = text.size();
+  for (char32_t* cp : {&last, &beforeLast}) {
+    if (end == 0) return false;
+    std::size_t start = end - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    std::size_t pos = start;
+    *cp = nextCodePoint(text.substr(0, end), pos);
+    end = start;
+  }
+  const ChainRuleTable& table = chainRules();
+  return table.group(0, last) != nullptr || table.group(beforeLast, last) != nullptr;
+}
 
 std::vector<ChainedForm> deinflectChained(std::string_view text) {
   std::vector<ChainedForm> out;

@@ -158,6 +158,7 @@ bool allKana(std::string_view text) {
 // Entries best first: for text in kana the words usually written so (the particle は
 // before 歯), then the more common, then earlier in the file.
 void rank(std::vector<EntryIndex>& ids, const DictionaryStore& store, bool kanaText) {
+  if (ids.size() < 2) return;
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   std::stable_sort(ids.begin(), ids.end(), [&](EntryIndex a, EntryIndex b) {
@@ -327,14 +328,20 @@ class RunSegmenter {
            (isHiragana(chars_[last].key) || (STEM_AUXILIARY_KANJI.find(chars_[last].cp) != std::u32string_view::npos))) {
       ++last;
     }
-    for (std::size_t end = last; end >= i + shortest && end > i; --end) {
-      const std::string surface = foldedText(i, end);
+    // Each shorter span is a prefix of the longest one: fold it once.
+    const std::string longest = foldedText(i, last);
+    std::size_t surfaceBytes = longest.size();
+    std::vector<EntryIndex> ids, bestIds, all;
+    for (std::size_t end = last; end >= i + shortest && end > i; surfaceBytes -= chars_[--end].folded.size()) {
+      const std::string_view surface(longest.data(), surfaceBytes);
+      // Most spans end in no inflected ending at all.
+      if (!mayDeinflectChained(surface)) continue;
       const ChainedForm* bestForm = nullptr;
       int bestScore = std::numeric_limits<int>::min();
       bool bestKana = false;
       const bool kanaSurface = allKana(surface);
-      std::vector<EntryIndex> ids, bestIds;
-      std::vector<EntryIndex> all;
+      bestIds.clear();
+      all.clear();
       const auto& forms = chained(surface);
       for (const auto& form : forms) {
         // Particles and the copula after a noun stay tokens of their own (駅 | で).
@@ -446,9 +453,9 @@ class RunSegmenter {
   }
 
   // The same ending recurs across a text (ました, ている): each is deinflected once.
-  const std::vector<ChainedForm>& chained(const std::string& surface) const {
-    auto found = cache_.find(surface);
-    if (found == cache_.end()) found = cache_.emplace(surface, deinflectChained(surface)).first;
+  const std::vector<ChainedForm>& chained(std::string_view surface) const {
+    auto found = cache_.find(std::string(surface));
+    if (found == cache_.end()) found = cache_.emplace(std::string(surface), deinflectChained(surface)).first;
     return found->second;
   }
 
@@ -499,6 +506,7 @@ std::vector<SegmentToken> segment(const DictionaryStore& store, const SearchInde
   };
 
   ChainCache cache;
+  cache.reserve(chars.size());
   std::size_t i = 0;
   while (i < chars.size()) {
     // Runs of white space, Latin letters or digits pass through whole.

@@ -41,6 +41,10 @@ struct ChainedForm {
 };
 std::vector<ChainedForm> deinflectChained(std::string_view text);
 
+// Whether any chained rule ends the way `text` does: when not, deinflectChained(text) is
+// empty. Cheap, so a caller trying many spans can skip most of them.
+bool mayDeinflectChained(std::string_view text);
+
 // Kanji that begin a verb following another verb's stem as an auxiliary (上がり続ける,
 // 読み始める): an inflected form may run on past kana into one of them.
 inline constexpr std::u32string_view STEM_AUXILIARY_KANJI = U"続始終出直";
