@@ -602,7 +602,8 @@ Deinflection deinflectAll(std::string_view text) {
 std::vector<std::string> deinflect(std::string_view text) { return deinflectAll(text).forms; }
 
 bool mayDeinflectChained(std::string_view text) {
-  // The last two code points, read backwards over UTF-8 continuation bytes.
+  // The last two code points, read backwards over UTF-8 continuation bytes; reading the
+  // whole ending of each rule costs more than it saves.
   char32_t last = 0, beforeLast = 0;
   std::size_t end = text.size();
   for (char32_t* cp : {&last, &beforeLast}) {

@@ -11,6 +11,7 @@
 #include "veltori/segment.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <unordered_map>
 
@@ -161,12 +162,29 @@ void rank(std::vector<EntryIndex>& ids, const DictionaryStore& store, bool kanaT
   if (ids.size() < 2) return;
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  std::stable_sort(ids.begin(), ids.end(), [&](EntryIndex a, EntryIndex b) {
-    const auto& ea = store.entries[static_cast<std::size_t>(a)];
-    const auto& eb = store.entries[static_cast<std::size_t>(b)];
-    if (kanaText && usuallyKana(ea) != usuallyKana(eb)) return usuallyKana(ea);
-    return ea.w > eb.w;
-  });
+  // Sort keys looked up once per entry, not once per comparison; the lists are short,
+  // so a stable insertion sort.
+  struct Keyed {
+    bool kana;
+    int w;
+    EntryIndex idx;
+  };
+  std::array<Keyed, 32> small;
+  std::vector<Keyed> large;
+  Keyed* keyed = small.data();
+  if (ids.size() > small.size()) {
+    large.resize(ids.size());
+    keyed = large.data();
+  }
+  const auto before = [](const Keyed& a, const Keyed& b) { return a.kana != b.kana ? a.kana : a.w > b.w; };
+  for (std::size_t n = 0; n < ids.size(); ++n) {
+    const auto& e = store.entries[static_cast<std::size_t>(ids[n])];
+    Keyed k{kanaText && usuallyKana(e), e.w, ids[n]};
+    std::size_t at = n;
+    for (; at > 0 && before(k, keyed[at - 1]); --at) keyed[at] = keyed[at - 1];
+    keyed[at] = k;
+  }
+  for (std::size_t n = 0; n < ids.size(); ++n) ids[n] = keyed[n].idx;
 }
 
 // Token costs. A word costs one, so fewer words win; the rest only breaks near ties.
@@ -198,13 +216,19 @@ struct Match {
   double cost = 0;
 };
 
-using ChainCache = std::unordered_map<std::string, std::vector<ChainedForm>>;
+// Kept across the runs of one text: the deinflections met so far, and buffers reused at
+// every position instead of allocated anew.
+struct Scratch {
+  std::unordered_map<std::string, std::vector<ChainedForm>> chained;
+  std::string key, longest, probe;
+  std::vector<EntryIndex> ids, formIds, bestIds, all;
+};
 
 class RunSegmenter {
  public:
   RunSegmenter(const DictionaryStore& store, const SearchIndex& index, const std::vector<Char>& chars,
-               std::size_t begin, std::size_t end, ChainCache& cache)
-      : store_(store), index_(index), chars_(chars), begin_(begin), end_(end), cache_(cache) {}
+               std::size_t begin, std::size_t end, Scratch& scratch)
+      : store_(store), index_(index), chars_(chars), begin_(begin), end_(end), scratch_(scratch) {}
 
   // The cheapest path through the run, as matches in order.
   std::vector<Match> split() {
@@ -275,8 +299,9 @@ class RunSegmenter {
 
     std::size_t stem = 0;  // longest length that begins some key
     std::size_t stemBytes = 0;
-    std::string key;
-    std::vector<EntryIndex> ids;
+    std::string& key = scratch_.key;
+    key.clear();
+    std::vector<EntryIndex>& ids = scratch_.ids;
     std::size_t from[2] = {0, 0};
     for (std::size_t j = i; j < reach; ++j) {
       // A long vowel mark after hiragana only draws the sound out (すごーい).
@@ -304,7 +329,7 @@ class RunSegmenter {
     if (stem == 0) return out;
 
     const std::size_t exactLength = out.empty() ? 0 : out.back().length;
-    Match inflected = longestDeinflected(i, key.substr(0, stemBytes), std::max<std::size_t>(exactLength, 2));
+    Match inflected = longestDeinflected(i, stemBytes, std::max<std::size_t>(exactLength, 2));
     if (inflected.length > exactLength) {
       out.push_back(std::move(inflected));
     } else if (inflected.length == exactLength && !out.empty()) {
@@ -319,19 +344,23 @@ class RunSegmenter {
 
   // A known stem followed by kana, longest first; of the forms one length reaches, the
   // nearest common word is the token's entry and the others its alternatives.
-  Match longestDeinflected(std::size_t i, const std::string& stem, std::size_t shortest) const {
+  Match longestDeinflected(std::size_t i, std::size_t stemBytes, std::size_t shortest) const {
     std::size_t last = i;
-    for (std::size_t bytes = 0; bytes < stem.size(); ++last) bytes += chars_[last].folded.size();
+    for (std::size_t bytes = 0; bytes < stemBytes; ++last) bytes += chars_[last].folded.size();
     const std::size_t afterStem = last;
-    const std::size_t pastStem = stem.size() + (afterStem < end_ ? chars_[afterStem].folded.size() : 0);
+    const std::size_t pastStem = stemBytes + (afterStem < end_ ? chars_[afterStem].folded.size() : 0);
     while (last < end_ && last - afterStem < INFLECTION_REACH &&
            (isHiragana(chars_[last].key) || (STEM_AUXILIARY_KANJI.find(chars_[last].cp) != std::u32string_view::npos))) {
       ++last;
     }
     // Each shorter span is a prefix of the longest one: fold it once.
-    const std::string longest = foldedText(i, last);
+    std::string& longest = scratch_.longest;
+    longest.clear();
+    for (std::size_t j = i; j < last; ++j) longest += chars_[j].folded;
     std::size_t surfaceBytes = longest.size();
-    std::vector<EntryIndex> ids, bestIds, all;
+    std::vector<EntryIndex>& ids = scratch_.formIds;
+    std::vector<EntryIndex>& bestIds = scratch_.bestIds;
+    std::vector<EntryIndex>& all = scratch_.all;
     for (std::size_t end = last; end >= i + shortest && end > i; surfaceBytes -= chars_[--end].folded.size()) {
       const std::string_view surface(longest.data(), surfaceBytes);
       // Most spans end in no inflected ending at all.
@@ -375,7 +404,7 @@ class RunSegmenter {
       }
       Match m;
       m.length = end - i;
-      m.ids = std::move(bestIds);
+      m.ids = bestIds;
       m.base = bestForm->form;
       m.inflection.assign(bestForm->labels.begin(), bestForm->labels.end());
       m.cost = WORD_COST + rarity(entry(m.ids[0])) + DEINFLECTED_COST;
@@ -454,8 +483,9 @@ class RunSegmenter {
 
   // The same ending recurs across a text (ました, ている): each is deinflected once.
   const std::vector<ChainedForm>& chained(std::string_view surface) const {
-    auto found = cache_.find(std::string(surface));
-    if (found == cache_.end()) found = cache_.emplace(std::string(surface), deinflectChained(surface)).first;
+    scratch_.probe.assign(surface);
+    auto found = scratch_.chained.find(scratch_.probe);
+    if (found == scratch_.chained.end()) found = scratch_.chained.emplace(scratch_.probe, deinflectChained(surface)).first;
     return found->second;
   }
 
@@ -463,7 +493,7 @@ class RunSegmenter {
   const SearchIndex& index_;
   const std::vector<Char>& chars_;
   std::size_t begin_, end_;
-  ChainCache& cache_;
+  Scratch& scratch_;
 };
 
 }  // namespace
@@ -505,8 +535,8 @@ std::vector<SegmentToken> segment(const DictionaryStore& store, const SearchInde
     return f.size() == 1 ? static_cast<char32_t>(static_cast<unsigned char>(f[0])) : chars[n].cp;
   };
 
-  ChainCache cache;
-  cache.reserve(chars.size());
+  Scratch scratch;
+  scratch.chained.reserve(chars.size());
   std::size_t i = 0;
   while (i < chars.size()) {
     // Runs of white space, Latin letters or digits pass through whole.
@@ -529,7 +559,7 @@ std::vector<SegmentToken> segment(const DictionaryStore& store, const SearchInde
     } else {
       std::size_t end = i;
       while (end < chars.size() && isJapanese(chars[end].cp)) ++end;
-      for (Match& m : RunSegmenter(store, index, chars, i, end, cache).split()) {
+      for (Match& m : RunSegmenter(store, index, chars, i, end, scratch).split()) {
         emit(i, i + m.length, &m);
         i += m.length;
       }
