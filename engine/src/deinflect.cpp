@@ -262,6 +262,8 @@ struct ChainRule {
   const char* label = "";  // what the ending means, as the reader shows it
 };
 
+std::size_t utf8Length(char32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
+
 bool startsInRow(const Text& s, KanaRow row) { return !s.empty() && inKanaRow(s[0], row); }
 
 // The meaning of an inflected ending, from its longest telling suffix.
@@ -618,20 +620,34 @@ bool mayDeinflectChained(std::string_view text) {
   return table.group(0, last) != nullptr || table.group(beforeLast, last) != nullptr;
 }
 
-std::vector<ChainedForm> deinflectChained(std::string_view text) {
+std::vector<ChainedForm> deinflectChained(std::string_view text, std::size_t changedWithin) {
   std::vector<ChainedForm> out;
   const Text n = decodeUtf8(text);
   if (n.size() < 2) return out;
+  // A form is kept when the prefix it shares with `text` ends before `changedWithin`
+  // bytes: when it shares fewer than `reach` code points.
+  std::size_t reach = n.size() + 1;
+  if (changedWithin != std::string_view::npos) {
+    reach = 0;
+    std::size_t bytes = 0;  // where code point `reach` begins
+    while (reach <= n.size() && bytes < changedWithin) {
+      if (reach < n.size()) bytes += utf8Length(n[reach]);
+      ++reach;
+    }
+  }
   const std::vector<ChainTerm> terms = chainTerms(n);
   out.reserve(terms.size() - 1);
   for (std::size_t k = 1; k < terms.size(); ++k) {
-    ChainedForm form{encodeUtf8(terms[k].text), terms[k].steps, terms[k].wordClass, {}};
+    const Text& form = terms[k].text;
+    const auto common = static_cast<std::size_t>(std::mismatch(form.begin(), form.end(), n.begin(), n.end()).first - form.begin());
+    if (common >= reach) continue;
+    ChainedForm chained{encodeUtf8(form), terms[k].steps, terms[k].wordClass, {}};
     // Labels from the dictionary form outwards: 食べさせられた is 使役, 被动, 过去.
     for (int at = static_cast<int>(k); at > 0; at = terms[at].parent) {
       const char* label = terms[at].rule->label;
-      if (*label != '\0') form.labels.push_back(label);
+      if (*label != '\0') chained.labels.push_back(label);
     }
-    out.push_back(std::move(form));
+    out.push_back(std::move(chained));
   }
   return out;
 }

@@ -371,7 +371,7 @@ class RunSegmenter {
       const bool kanaSurface = allKana(surface);
       bestIds.clear();
       all.clear();
-      const auto& forms = chained(surface);
+      const auto& forms = chained(surface, pastStem);
       for (const auto& form : forms) {
         // Particles and the copula after a noun stay tokens of their own (駅 | で).
         if (form.wordClass == CLASS_NOUN) continue;
@@ -482,10 +482,14 @@ class RunSegmenter {
   }
 
   // The same ending recurs across a text (ました, ている): each is deinflected once.
-  const std::vector<ChainedForm>& chained(std::string_view surface) const {
+  const std::vector<ChainedForm>& chained(std::string_view surface, std::size_t changedWithin) const {
     scratch_.probe.assign(surface);
+    scratch_.probe += '\0';  // never in Japanese text
+    scratch_.probe.append(reinterpret_cast<const char*>(&changedWithin), sizeof changedWithin);
     auto found = scratch_.chained.find(scratch_.probe);
-    if (found == scratch_.chained.end()) found = scratch_.chained.emplace(scratch_.probe, deinflectChained(surface)).first;
+    if (found == scratch_.chained.end()) {
+      found = scratch_.chained.emplace(scratch_.probe, deinflectChained(surface, changedWithin)).first;
+    }
     return found->second;
   }
 
