@@ -28,6 +28,7 @@ struct Char {
   char32_t key;         // the first character of `folded`
   std::uint32_t utf16;  // offset of the character in UTF-16 code units
   std::size_t byte;     // offset in the input
+  bool beginsNoWord;    // read once: path costs ask it of every match
 };
 
 constexpr char32_t LONG_VOWEL_MARK = U'ー';
@@ -293,7 +294,7 @@ class RunSegmenter {
   // Exact matches of each length, then the longest deinflected one when longer.
   std::vector<Match> wordsAt(std::size_t i) const {
     std::vector<Match> out;
-    if (!isJapanese(chars_[i].cp) || beginsNoWord(chars_[i].cp)) return out;
+    if (!isJapanese(chars_[i].cp) || chars_[i].beginsNoWord) return out;
     std::size_t reach = i;
     while (reach < end_ && reach - i < SEGMENT_MAX_WORD) ++reach;
 
@@ -455,7 +456,7 @@ class RunSegmenter {
   // One unknown character with the small kana it carries, and an unknown katakana run whole.
   void addUnknown(std::size_t i, std::vector<Match>& out) const {
     std::size_t j = i + 1;
-    while (j < end_ && (beginsNoWord(chars_[j].cp) || isSokuon(chars_[j - 1].cp))) ++j;
+    while (j < end_ && (chars_[j].beginsNoWord || isSokuon(chars_[j - 1].cp))) ++j;
     out.push_back(wordless(j - i, UNKNOWN_COST));
     if (const std::size_t n = wholeRunAt(i, isKatakana)) {
       out.push_back(wordless(n, UNKNOWN_KATAKANA_BASE + UNKNOWN_KATAKANA_PER_CHAR * static_cast<double>(n)));
@@ -465,7 +466,7 @@ class RunSegmenter {
   // No word begins with a small kana or ー, and っ binds to the kana after it.
   double boundaryCost(std::size_t at) const {
     if (at >= end_ || at == begin_) return 0;
-    if (beginsNoWord(chars_[at].cp) || (isSokuon(chars_[at - 1].cp) && isKana(chars_[at].cp))) return BROKEN_BOUNDARY_COST;
+    if (chars_[at].beginsNoWord || (isSokuon(chars_[at - 1].cp) && isKana(chars_[at].cp))) return BROKEN_BOUNDARY_COST;
     return 0;
   }
 
@@ -511,7 +512,7 @@ std::vector<SegmentToken> segment(const DictionaryStore& store, const SearchInde
     std::string folded = fold(cp);
     std::size_t first = 0;
     const char32_t key = folded.empty() ? cp : nextCodePoint(folded, first);
-    chars.push_back({cp, std::move(folded), key, utf16, start});
+    chars.push_back({cp, std::move(folded), key, utf16, start, beginsNoWord(cp)});
     utf16 += cp > 0xFFFF ? 2 : 1;
   }
   const auto byteAt = [&](std::size_t n) { return n < chars.size() ? chars[n].byte : text.size(); };
