@@ -222,6 +222,8 @@ struct Match {
 struct Scratch {
   std::unordered_map<std::string, std::vector<ChainedForm>> chained;
   std::string key, longest, probe;
+  // Where each first character's keys begin in the form and reading tables.
+  std::unordered_map<char32_t, std::array<std::size_t, 2>> firstKey;
   std::vector<EntryIndex> ids, formIds, bestIds, all;
 };
 
@@ -303,7 +305,12 @@ class RunSegmenter {
     std::string& key = scratch_.key;
     key.clear();
     std::vector<EntryIndex>& ids = scratch_.ids;
-    std::size_t from[2] = {0, 0};
+    auto [firstKey, added] = scratch_.firstKey.try_emplace(chars_[i].cp);
+    if (added) {
+      const std::string& first = chars_[i].folded;
+      firstKey->second = {lowerBound(index_.form.keys, first), lowerBound(index_.reading.keys, first)};
+    }
+    std::size_t from[2] = {firstKey->second[0], firstKey->second[1]};
     for (std::size_t j = i; j < reach; ++j) {
       // A long vowel mark after hiragana only draws the sound out (すごーい).
       const bool drawnOut = chars_[j].cp == LONG_VOWEL_MARK && j > i && isHiragana(chars_[j - 1].cp) &&
@@ -314,7 +321,7 @@ class RunSegmenter {
       for (std::size_t t = 0; t < 2; ++t) {
         const KeyTable* table = t == 0 ? &index_.form : &index_.reading;
         // The key only grows, so its place only moves on from the last one.
-        const std::size_t l = from[t] = j == i ? lowerBound(table->keys, key) : lowerBoundFrom(table->keys, from[t], key);
+        const std::size_t l = from[t] = j == i ? from[t] : lowerBoundFrom(table->keys, from[t], key);
         if (l >= table->keys.size() || !std::string_view(table->keys[l]).starts_with(key)) continue;
         prefix = true;
         if (table->keys[l] == key) {
