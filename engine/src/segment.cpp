@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <span>
 #include <unordered_map>
 
 #include "veltori/deinflect.h"
@@ -224,6 +225,9 @@ struct Scratch {
   std::string key, longest, probe;
   // Where each first character's keys begin in the form and reading tables.
   std::unordered_map<char32_t, std::array<std::size_t, 2>> firstKey;
+  // The entries each deinflected form names, as written and as read; the forms are
+  // the strings held in `chained`, which stay put for the whole text.
+  std::unordered_map<std::string_view, std::array<std::span<const EntryIndex>, 2>> exact;
   std::vector<EntryIndex> ids, formIds, bestIds, all;
 };
 
@@ -388,7 +392,7 @@ class RunSegmenter {
             std::mismatch(form.form.begin(), form.form.end(), surface.begin(), surface.end()).first - form.form.begin());
         if (kept >= pastStem) continue;
         ids.clear();
-        for (auto set : {exactIds(index_.form, form.form), exactIds(index_.reading, form.form)}) {
+        for (auto set : exactBoth(form.form)) {
           for (EntryIndex idx : set) {
             if (entryHasClass(entry(idx), form.wordClass)) ids.push_back(idx);
           }
@@ -487,6 +491,12 @@ class RunSegmenter {
     const std::string head = foldedText(next - m.length, lastChar);
     if (exactIds(index_.form, head).empty() && exactIds(index_.reading, head).empty()) return 0;
     return SPLIT_PHRASE_COST;
+  }
+
+  const std::array<std::span<const EntryIndex>, 2>& exactBoth(std::string_view form) const {
+    auto [found, added] = scratch_.exact.try_emplace(form);
+    if (added) found->second = {exactIds(index_.form, form), exactIds(index_.reading, form)};
+    return found->second;
   }
 
   // The same ending recurs across a text (ました, ている): each is deinflected once.
