@@ -262,6 +262,8 @@ struct ChainRule {
   const char* label = "";  // what the ending means, as the reader shows it
 };
 
+std::size_t utf8Length(char32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
+
 bool startsInRow(const Text& s, KanaRow row) { return !s.empty() && inKanaRow(s[0], row); }
 
 // The meaning of an inflected ending, from its longest telling suffix.
@@ -507,6 +509,7 @@ std::vector<ChainTerm> chainTerms(const Text& n) {
   terms.push_back({n, ANY_CLASS, 0, -1, nullptr});
   const ChainRuleTable& table = chainRules();
   std::vector<std::uint32_t> matching;
+  Text next;  // reused: most candidates are dropped as already known
   for (std::size_t at = 0; at < terms.size() && terms.size() < CHAIN_MAX_TERMS; ++at) {
     if (terms[at].steps >= CHAIN_MAX_STEPS || terms[at].text.empty()) continue;
     // The rules whose ending can match, in rule order.
@@ -521,14 +524,15 @@ std::vector<ChainTerm> chainTerms(const Text& n) {
       const ChainRule& rule = table.rules[r];
       const ChainTerm& term = terms[at];
       if ((rule.accepts & term.wordClass) == 0 || !endsWith(term.text, rule.in)) continue;
-      Text next = term.text.substr(0, term.text.size() - rule.in.size()) + rule.out;
+      next.assign(term.text, 0, term.text.size() - rule.in.size());
+      next += rule.out;
       if (next.empty() || next == n) continue;
       const bool known = std::any_of(terms.begin(), terms.end(), [&](const ChainTerm& t) {
         return t.text == next && (t.wordClass & rule.result) == rule.result;
       });
       if (known) continue;
       const int steps = term.steps + rule.cost;
-      terms.push_back({std::move(next), rule.result, steps, static_cast<int>(at), &rule});
+      terms.push_back({next, rule.result, steps, static_cast<int>(at), &rule});
       if (terms.size() >= CHAIN_MAX_TERMS) break;
     }
   }
@@ -599,20 +603,51 @@ Deinflection deinflectAll(std::string_view text) {
 
 std::vector<std::string> deinflect(std::string_view text) { return deinflectAll(text).forms; }
 
-std::vector<ChainedForm> deinflectChained(std::string_view text) {
+bool mayDeinflectChained(std::string_view text) {
+  // The last two code points, read backwards over UTF-8 continuation bytes; reading the
+  // whole ending of each rule costs more than it saves.
+  char32_t last = 0, beforeLast = 0;
+  std::size_t end = text.size();
+  for (char32_t* cp : {&last, &beforeLast}) {
+    if (end == 0) return false;
+    std::size_t start = end - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    std::size_t pos = start;
+    *cp = nextCodePoint(text.substr(0, end), pos);
+    end = start;
+  }
+  const ChainRuleTable& table = chainRules();
+  return table.group(0, last) != nullptr || table.group(beforeLast, last) != nullptr;
+}
+
+std::vector<ChainedForm> deinflectChained(std::string_view text, std::size_t changedWithin) {
   std::vector<ChainedForm> out;
   const Text n = decodeUtf8(text);
   if (n.size() < 2) return out;
+  // A form is kept when the prefix it shares with `text` ends before `changedWithin`
+  // bytes: when it shares fewer than `reach` code points.
+  std::size_t reach = n.size() + 1;
+  if (changedWithin != std::string_view::npos) {
+    reach = 0;
+    std::size_t bytes = 0;  // where code point `reach` begins
+    while (reach <= n.size() && bytes < changedWithin) {
+      if (reach < n.size()) bytes += utf8Length(n[reach]);
+      ++reach;
+    }
+  }
   const std::vector<ChainTerm> terms = chainTerms(n);
   out.reserve(terms.size() - 1);
   for (std::size_t k = 1; k < terms.size(); ++k) {
-    ChainedForm form{encodeUtf8(terms[k].text), terms[k].steps, terms[k].wordClass, {}};
+    const Text& form = terms[k].text;
+    const auto common = static_cast<std::size_t>(std::mismatch(form.begin(), form.end(), n.begin(), n.end()).first - form.begin());
+    if (common >= reach) continue;
+    ChainedForm chained{encodeUtf8(form), terms[k].steps, terms[k].wordClass, {}};
     // Labels from the dictionary form outwards: 食べさせられた is 使役, 被动, 过去.
     for (int at = static_cast<int>(k); at > 0; at = terms[at].parent) {
       const char* label = terms[at].rule->label;
-      if (*label != '\0') form.labels.push_back(label);
+      if (*label != '\0') chained.labels.push_back(label);
     }
-    out.push_back(std::move(form));
+    out.push_back(std::move(chained));
   }
   return out;
 }

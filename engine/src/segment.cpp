@@ -11,7 +11,9 @@
 #include "veltori/segment.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <span>
 #include <unordered_map>
 
 #include "veltori/deinflect.h"
@@ -27,6 +29,7 @@ struct Char {
   char32_t key;         // the first character of `folded`
   std::uint32_t utf16;  // offset of the character in UTF-16 code units
   std::size_t byte;     // offset in the input
+  bool beginsNoWord;    // read once: path costs ask it of every match
 };
 
 constexpr char32_t LONG_VOWEL_MARK = U'ー';
@@ -158,14 +161,32 @@ bool allKana(std::string_view text) {
 // Entries best first: for text in kana the words usually written so (the particle は
 // before 歯), then the more common, then earlier in the file.
 void rank(std::vector<EntryIndex>& ids, const DictionaryStore& store, bool kanaText) {
+  if (ids.size() < 2) return;
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  std::stable_sort(ids.begin(), ids.end(), [&](EntryIndex a, EntryIndex b) {
-    const auto& ea = store.entries[static_cast<std::size_t>(a)];
-    const auto& eb = store.entries[static_cast<std::size_t>(b)];
-    if (kanaText && usuallyKana(ea) != usuallyKana(eb)) return usuallyKana(ea);
-    return ea.w > eb.w;
-  });
+  // Sort keys looked up once per entry, not once per comparison; the lists are short,
+  // so a stable insertion sort.
+  struct Keyed {
+    bool kana;
+    int w;
+    EntryIndex idx;
+  };
+  std::array<Keyed, 32> small;
+  std::vector<Keyed> large;
+  Keyed* keyed = small.data();
+  if (ids.size() > small.size()) {
+    large.resize(ids.size());
+    keyed = large.data();
+  }
+  const auto before = [](const Keyed& a, const Keyed& b) { return a.kana != b.kana ? a.kana : a.w > b.w; };
+  for (std::size_t n = 0; n < ids.size(); ++n) {
+    const auto& e = store.entries[static_cast<std::size_t>(ids[n])];
+    Keyed k{kanaText && usuallyKana(e), e.w, ids[n]};
+    std::size_t at = n;
+    for (; at > 0 && before(k, keyed[at - 1]); --at) keyed[at] = keyed[at - 1];
+    keyed[at] = k;
+  }
+  for (std::size_t n = 0; n < ids.size(); ++n) ids[n] = keyed[n].idx;
 }
 
 // Token costs. A word costs one, so fewer words win; the rest only breaks near ties.
@@ -197,13 +218,24 @@ struct Match {
   double cost = 0;
 };
 
-using ChainCache = std::unordered_map<std::string, std::vector<ChainedForm>>;
+// Kept across the runs of one text: the deinflections met so far, and buffers reused at
+// every position instead of allocated anew.
+struct Scratch {
+  std::unordered_map<std::string, std::vector<ChainedForm>> chained;
+  std::string key, longest, probe;
+  // Where each first character's keys begin in the form and reading tables.
+  std::unordered_map<char32_t, std::array<std::size_t, 2>> firstKey;
+  // The entries each deinflected form names, as written and as read; the forms are
+  // the strings held in `chained`, which stay put for the whole text.
+  std::unordered_map<std::string_view, std::array<std::span<const EntryIndex>, 2>> exact;
+  std::vector<EntryIndex> ids, formIds, bestIds, all;
+};
 
 class RunSegmenter {
  public:
   RunSegmenter(const DictionaryStore& store, const SearchIndex& index, const std::vector<Char>& chars,
-               std::size_t begin, std::size_t end, ChainCache& cache)
-      : store_(store), index_(index), chars_(chars), begin_(begin), end_(end), cache_(cache) {}
+               std::size_t begin, std::size_t end, Scratch& scratch)
+      : store_(store), index_(index), chars_(chars), begin_(begin), end_(end), scratch_(scratch) {}
 
   // The cheapest path through the run, as matches in order.
   std::vector<Match> split() {
@@ -268,15 +300,21 @@ class RunSegmenter {
   // Exact matches of each length, then the longest deinflected one when longer.
   std::vector<Match> wordsAt(std::size_t i) const {
     std::vector<Match> out;
-    if (!isJapanese(chars_[i].cp) || beginsNoWord(chars_[i].cp)) return out;
+    if (!isJapanese(chars_[i].cp) || chars_[i].beginsNoWord) return out;
     std::size_t reach = i;
     while (reach < end_ && reach - i < SEGMENT_MAX_WORD) ++reach;
 
     std::size_t stem = 0;  // longest length that begins some key
     std::size_t stemBytes = 0;
-    std::string key;
-    std::vector<EntryIndex> ids;
-    std::size_t from[2] = {0, 0};
+    std::string& key = scratch_.key;
+    key.clear();
+    std::vector<EntryIndex>& ids = scratch_.ids;
+    auto [firstKey, added] = scratch_.firstKey.try_emplace(chars_[i].cp);
+    if (added) {
+      const std::string& first = chars_[i].folded;
+      firstKey->second = {lowerBound(index_.form.keys, first), lowerBound(index_.reading.keys, first)};
+    }
+    std::size_t from[2] = {firstKey->second[0], firstKey->second[1]};
     for (std::size_t j = i; j < reach; ++j) {
       // A long vowel mark after hiragana only draws the sound out (すごーい).
       const bool drawnOut = chars_[j].cp == LONG_VOWEL_MARK && j > i && isHiragana(chars_[j - 1].cp) &&
@@ -287,7 +325,7 @@ class RunSegmenter {
       for (std::size_t t = 0; t < 2; ++t) {
         const KeyTable* table = t == 0 ? &index_.form : &index_.reading;
         // The key only grows, so its place only moves on from the last one.
-        const std::size_t l = from[t] = j == i ? lowerBound(table->keys, key) : lowerBoundFrom(table->keys, from[t], key);
+        const std::size_t l = from[t] = j == i ? from[t] : lowerBoundFrom(table->keys, from[t], key);
         if (l >= table->keys.size() || !std::string_view(table->keys[l]).starts_with(key)) continue;
         prefix = true;
         if (table->keys[l] == key) {
@@ -303,7 +341,7 @@ class RunSegmenter {
     if (stem == 0) return out;
 
     const std::size_t exactLength = out.empty() ? 0 : out.back().length;
-    Match inflected = longestDeinflected(i, key.substr(0, stemBytes), std::max<std::size_t>(exactLength, 2));
+    Match inflected = longestDeinflected(i, stemBytes, std::max<std::size_t>(exactLength, 2));
     if (inflected.length > exactLength) {
       out.push_back(std::move(inflected));
     } else if (inflected.length == exactLength && !out.empty()) {
@@ -318,24 +356,34 @@ class RunSegmenter {
 
   // A known stem followed by kana, longest first; of the forms one length reaches, the
   // nearest common word is the token's entry and the others its alternatives.
-  Match longestDeinflected(std::size_t i, const std::string& stem, std::size_t shortest) const {
+  Match longestDeinflected(std::size_t i, std::size_t stemBytes, std::size_t shortest) const {
     std::size_t last = i;
-    for (std::size_t bytes = 0; bytes < stem.size(); ++last) bytes += chars_[last].folded.size();
+    for (std::size_t bytes = 0; bytes < stemBytes; ++last) bytes += chars_[last].folded.size();
     const std::size_t afterStem = last;
-    const std::size_t pastStem = stem.size() + (afterStem < end_ ? chars_[afterStem].folded.size() : 0);
+    const std::size_t pastStem = stemBytes + (afterStem < end_ ? chars_[afterStem].folded.size() : 0);
     while (last < end_ && last - afterStem < INFLECTION_REACH &&
            (isHiragana(chars_[last].key) || (STEM_AUXILIARY_KANJI.find(chars_[last].cp) != std::u32string_view::npos))) {
       ++last;
     }
-    for (std::size_t end = last; end >= i + shortest && end > i; --end) {
-      const std::string surface = foldedText(i, end);
+    // Each shorter span is a prefix of the longest one: fold it once.
+    std::string& longest = scratch_.longest;
+    longest.clear();
+    for (std::size_t j = i; j < last; ++j) longest += chars_[j].folded;
+    std::size_t surfaceBytes = longest.size();
+    std::vector<EntryIndex>& ids = scratch_.formIds;
+    std::vector<EntryIndex>& bestIds = scratch_.bestIds;
+    std::vector<EntryIndex>& all = scratch_.all;
+    for (std::size_t end = last; end >= i + shortest && end > i; surfaceBytes -= chars_[--end].folded.size()) {
+      const std::string_view surface(longest.data(), surfaceBytes);
+      // Most spans end in no inflected ending at all.
+      if (!mayDeinflectChained(surface)) continue;
       const ChainedForm* bestForm = nullptr;
       int bestScore = std::numeric_limits<int>::min();
       bool bestKana = false;
       const bool kanaSurface = allKana(surface);
-      std::vector<EntryIndex> ids, bestIds;
-      std::vector<EntryIndex> all;
-      const auto& forms = chained(surface);
+      bestIds.clear();
+      all.clear();
+      const auto& forms = chained(surface, pastStem);
       for (const auto& form : forms) {
         // Particles and the copula after a noun stay tokens of their own (駅 | で).
         if (form.wordClass == CLASS_NOUN) continue;
@@ -344,7 +392,7 @@ class RunSegmenter {
             std::mismatch(form.form.begin(), form.form.end(), surface.begin(), surface.end()).first - form.form.begin());
         if (kept >= pastStem) continue;
         ids.clear();
-        for (auto set : {exactIds(index_.form, form.form), exactIds(index_.reading, form.form)}) {
+        for (auto set : exactBoth(form.form)) {
           for (EntryIndex idx : set) {
             if (entryHasClass(entry(idx), form.wordClass)) ids.push_back(idx);
           }
@@ -368,7 +416,7 @@ class RunSegmenter {
       }
       Match m;
       m.length = end - i;
-      m.ids = std::move(bestIds);
+      m.ids = bestIds;
       m.base = bestForm->form;
       m.inflection.assign(bestForm->labels.begin(), bestForm->labels.end());
       m.cost = WORD_COST + rarity(entry(m.ids[0])) + DEINFLECTED_COST;
@@ -419,7 +467,7 @@ class RunSegmenter {
   // One unknown character with the small kana it carries, and an unknown katakana run whole.
   void addUnknown(std::size_t i, std::vector<Match>& out) const {
     std::size_t j = i + 1;
-    while (j < end_ && (beginsNoWord(chars_[j].cp) || isSokuon(chars_[j - 1].cp))) ++j;
+    while (j < end_ && (chars_[j].beginsNoWord || isSokuon(chars_[j - 1].cp))) ++j;
     out.push_back(wordless(j - i, UNKNOWN_COST));
     if (const std::size_t n = wholeRunAt(i, isKatakana)) {
       out.push_back(wordless(n, UNKNOWN_KATAKANA_BASE + UNKNOWN_KATAKANA_PER_CHAR * static_cast<double>(n)));
@@ -429,7 +477,7 @@ class RunSegmenter {
   // No word begins with a small kana or ー, and っ binds to the kana after it.
   double boundaryCost(std::size_t at) const {
     if (at >= end_ || at == begin_) return 0;
-    if (beginsNoWord(chars_[at].cp) || (isSokuon(chars_[at - 1].cp) && isKana(chars_[at].cp))) return BROKEN_BOUNDARY_COST;
+    if (chars_[at].beginsNoWord || (isSokuon(chars_[at - 1].cp) && isKana(chars_[at].cp))) return BROKEN_BOUNDARY_COST;
     return 0;
   }
 
@@ -445,10 +493,21 @@ class RunSegmenter {
     return SPLIT_PHRASE_COST;
   }
 
+  const std::array<std::span<const EntryIndex>, 2>& exactBoth(std::string_view form) const {
+    auto [found, added] = scratch_.exact.try_emplace(form);
+    if (added) found->second = {exactIds(index_.form, form), exactIds(index_.reading, form)};
+    return found->second;
+  }
+
   // The same ending recurs across a text (ました, ている): each is deinflected once.
-  const std::vector<ChainedForm>& chained(const std::string& surface) const {
-    auto found = cache_.find(surface);
-    if (found == cache_.end()) found = cache_.emplace(surface, deinflectChained(surface)).first;
+  const std::vector<ChainedForm>& chained(std::string_view surface, std::size_t changedWithin) const {
+    scratch_.probe.assign(surface);
+    scratch_.probe += '\0';  // never in Japanese text
+    scratch_.probe.append(reinterpret_cast<const char*>(&changedWithin), sizeof changedWithin);
+    auto found = scratch_.chained.find(scratch_.probe);
+    if (found == scratch_.chained.end()) {
+      found = scratch_.chained.emplace(scratch_.probe, deinflectChained(surface, changedWithin)).first;
+    }
     return found->second;
   }
 
@@ -456,7 +515,7 @@ class RunSegmenter {
   const SearchIndex& index_;
   const std::vector<Char>& chars_;
   std::size_t begin_, end_;
-  ChainCache& cache_;
+  Scratch& scratch_;
 };
 
 }  // namespace
@@ -470,7 +529,7 @@ std::vector<SegmentToken> segment(const DictionaryStore& store, const SearchInde
     std::string folded = fold(cp);
     std::size_t first = 0;
     const char32_t key = folded.empty() ? cp : nextCodePoint(folded, first);
-    chars.push_back({cp, std::move(folded), key, utf16, start});
+    chars.push_back({cp, std::move(folded), key, utf16, start, beginsNoWord(cp)});
     utf16 += cp > 0xFFFF ? 2 : 1;
   }
   const auto byteAt = [&](std::size_t n) { return n < chars.size() ? chars[n].byte : text.size(); };
@@ -498,7 +557,8 @@ std::vector<SegmentToken> segment(const DictionaryStore& store, const SearchInde
     return f.size() == 1 ? static_cast<char32_t>(static_cast<unsigned char>(f[0])) : chars[n].cp;
   };
 
-  ChainCache cache;
+  Scratch scratch;
+  scratch.chained.reserve(chars.size());
   std::size_t i = 0;
   while (i < chars.size()) {
     // Runs of white space, Latin letters or digits pass through whole.
@@ -521,7 +581,7 @@ std::vector<SegmentToken> segment(const DictionaryStore& store, const SearchInde
     } else {
       std::size_t end = i;
       while (end < chars.size() && isJapanese(chars[end].cp)) ++end;
-      for (Match& m : RunSegmenter(store, index, chars, i, end, cache).split()) {
+      for (Match& m : RunSegmenter(store, index, chars, i, end, scratch).split()) {
         emit(i, i + m.length, &m);
         i += m.length;
       }

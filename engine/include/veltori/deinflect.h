@@ -39,7 +39,13 @@ struct ChainedForm {
   unsigned wordClass = 0;
   std::vector<std::string_view> labels;  // static texts
 };
-std::vector<ChainedForm> deinflectChained(std::string_view text);
+// With `changedWithin`, only the forms that differ from `text` somewhere in its first
+// `changedWithin` bytes (a reader wants endings that reach back into a known stem).
+std::vector<ChainedForm> deinflectChained(std::string_view text, std::size_t changedWithin = std::string_view::npos);
+
+// Whether any chained rule ends the way `text` does: when not, deinflectChained(text) is
+// empty. Cheap, so a caller trying many spans can skip most of them.
+bool mayDeinflectChained(std::string_view text);
 
 // Kanji that begin a verb following another verb's stem as an auxiliary (上がり続ける,
 // 読み始める): an inflected form may run on past kana into one of them.
