@@ -643,8 +643,8 @@ std::vector<ChainedForm> deinflectChained(std::string_view text, std::size_t cha
     if (common >= reach) continue;
     ChainedForm chained{encodeUtf8(form), terms[k].steps, terms[k].wordClass, {}};
     // Labels from the dictionary form outwards: 食べさせられた is 使役, 被动, 过去.
-    for (int at = static_cast<int>(k); at > 0; at = terms[at].parent) {
-      const char* label = terms[at].rule->label;
+    for (int at = static_cast<int>(k); at > 0; at = terms[static_cast<std::size_t>(at)].parent) {
+      const char* label = terms[static_cast<std::size_t>(at)].rule->label;
       if (*label != '\0') chained.labels.push_back(label);
     }
     out.push_back(std::move(chained));

@@ -494,7 +494,7 @@ std::optional<SearchHit> wordOfTheDay(const DictionaryStore& store, LocalDate da
   const auto n = static_cast<std::int64_t>(std::min<std::size_t>(WOTD_POOL, store.entries.size()));
   if (n == 0) return std::nullopt;
   const auto idx = static_cast<EntryIndex>(((dayNumber(date) % n) + n) % n);
-  return SearchHit{idx, static_cast<double>(store.entries[idx].w)};
+  return SearchHit{idx, static_cast<double>(store.entries[static_cast<std::size_t>(idx)].w)};
 }
 
 }  // namespace veltori
