@@ -224,8 +224,8 @@ struct ShellBuilder::Impl {
             Impl* impl;
             std::shared_ptr<bool> alive;
           };
-          g_idle_add(+[](gpointer data) -> gboolean {
-            std::unique_ptr<Replay> replay(static_cast<Replay*>(data));
+          g_idle_add(+[](gpointer pending) -> gboolean {
+            std::unique_ptr<Replay> replay(static_cast<Replay*>(pending));
             if (!*replay->alive) return G_SOURCE_REMOVE;
             std::vector<Held> held;
             held.swap(replay->impl->held);

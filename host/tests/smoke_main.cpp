@@ -308,12 +308,12 @@ int main() {
       } else if (ok) {
         check(false, "page checks answered an object", result);
       }
-      evaluateInBridge(kRawMessages, [evaluate, activate, closeWindow](bool ok, std::string result) {
+      evaluateInBridge(kRawMessages, [evaluate, activate, closeWindow](bool rawOk, std::string rawResult) {
         rapidjson::Document raw;
-        if (ok) raw.Parse(result.c_str());
+        if (rawOk) raw.Parse(rawResult.c_str());
         auto str = [&](const char* key) {
-          return ok && raw.IsObject() && raw.HasMember(key) && raw[key].IsString() ? std::string(raw[key].GetString())
-                                                                                  : result;
+          return rawOk && raw.IsObject() && raw.HasMember(key) && raw[key].IsString() ? std::string(raw[key].GetString())
+                                                                                  : rawResult;
         };
         const std::string refused = replyEnvelope(CommandReply::error(std::string(kRefusedKey)));
         check(str("withoutKey") == refused, "message without the key refused", str("withoutKey"));
