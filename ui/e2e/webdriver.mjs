@@ -20,7 +20,7 @@ export function driverClient(base, { timeoutMs = 120000 } = {}) {
         signal: AbortSignal.timeout(ms),
       });
     } catch (e) {
-      if (e.name === 'TimeoutError') throw new Error(`${method} ${path}: no answer within ${ms} ms`);
+      if (e.name === 'TimeoutError') throw new Error(`${method} ${path}: no answer within ${ms} ms`, { cause: e });
       throw e;
     }
     const json = await response.json();

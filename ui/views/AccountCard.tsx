@@ -59,6 +59,7 @@ export function useAccount(syncReady: boolean, favs: number[], onAdopt: (ids: nu
       const list = await apiListFavorites();
       if (list && shown.current) onAdopt(list);
     });
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- once per visit, by design
   }, []);
 
   const submit = async () => {

@@ -77,7 +77,8 @@ export function ReaderPage({ favs, onToggleFav, onOpen }: ReaderPageProps) {
   const segmented = useSegments(accepted ?? '');
 
   useEffect(() => {
-    if (accepted !== null && accepted !== readStored<string>(READER_TEXT_KEY, '')) writeStored(READER_TEXT_KEY, accepted);
+    if (accepted !== null && accepted !== readStored<string>(READER_TEXT_KEY, ''))
+      writeStored(READER_TEXT_KEY, accepted);
   }, [accepted]);
 
   // A new split makes the open card's word meaningless.
@@ -90,8 +91,8 @@ export function ReaderPage({ favs, onToggleFav, onOpen }: ReaderPageProps) {
     return () => button?.classList.remove('on');
   }, [opened]);
 
-  const tokens = segmented?.tokens ?? [];
-  const drawn = useMemo(() => drawTokens(tokens, hide), [tokens, hide]);
+  const tokens = segmented?.tokens;
+  const drawn = useMemo(() => drawTokens(tokens ?? [], hide), [tokens, hide]);
 
   const words = () => [...(out.current?.querySelectorAll<HTMLButtonElement>('.rd-w') ?? [])];
   const open = (button: HTMLElement) => {
@@ -133,7 +134,7 @@ export function ReaderPage({ favs, onToggleFav, onOpen }: ReaderPageProps) {
     writeStored(READER_HIDE_KEY, value);
   };
 
-  const token = opened ? tokens[opened.token] : undefined;
+  const token = opened ? tokens?.[opened.token] : undefined;
   const typedCount = characterCount(text);
   return (
     <div class="page reader-page">
@@ -179,7 +180,7 @@ export function ReaderPage({ favs, onToggleFav, onOpen }: ReaderPageProps) {
         <div class="reader-error" role="alert">
           分词失败，请稍后重试
         </div>
-      ) : tokens.length > 0 ? (
+      ) : (tokens?.length ?? 0) > 0 ? (
         <div class="reader-out card" ref={out}>
           <div class="reader-text" lang="ja" onClick={onClick} onKeyDown={onKeyDown}>
             {drawn}

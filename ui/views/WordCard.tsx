@@ -54,6 +54,7 @@ export function WordCard({ token, x, y, favs, onToggleFav, onOpen, onClose }: Wo
     };
     document.addEventListener('pointerdown', onDown);
     return () => document.removeEventListener('pointerdown', onDown);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- set up once per card; onClose only closes it
   }, []);
 
   return (
