@@ -23,8 +23,7 @@ std::vector<std::uint8_t> compressAsset(std::string_view body, int quality) {
   bool ok = true;
   while (true) {
     std::size_t availOut = 0;
-    if (!BrotliEncoderCompressStream(state, BROTLI_OPERATION_FINISH, &availIn, &nextIn, &availOut, nullptr,
-                                     nullptr)) {
+    if (!BrotliEncoderCompressStream(state, BROTLI_OPERATION_FINISH, &availIn, &nextIn, &availOut, nullptr, nullptr)) {
       ok = false;
       break;
     }

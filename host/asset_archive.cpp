@@ -71,12 +71,11 @@ std::size_t AssetReader::read(std::uint8_t* out, std::size_t capacity) {
   if (done_ || capacity == 0) return 0;
   std::size_t availOut = capacity;
   std::uint8_t* nextOut = out;
-  BrotliDecoderResult result = BrotliDecoderDecompressStream(state_->decoder, &state_->availIn,
-                                                             &state_->nextIn, &availOut, &nextOut, nullptr);
+  BrotliDecoderResult result =
+      BrotliDecoderDecompressStream(state_->decoder, &state_->availIn, &state_->nextIn, &availOut, &nextOut, nullptr);
   std::size_t n = capacity - availOut;
   produced_ += n;
-  if (result == BROTLI_DECODER_RESULT_ERROR ||
-      (result == BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT) ||
+  if (result == BROTLI_DECODER_RESULT_ERROR || (result == BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT) ||
       (result == BROTLI_DECODER_RESULT_SUCCESS && state_->availIn != 0) || produced_ > entry_->servedSize)
     throw std::runtime_error("corrupt asset stream: " + std::string(entry_->key));
   if (result == BROTLI_DECODER_RESULT_SUCCESS) {
@@ -94,8 +93,7 @@ void OwnedArchive::add(std::string key, std::vector<std::uint8_t> stored, std::s
 AssetArchive OwnedArchive::view() {
   entries_.clear();
   for (const auto& item : items_) entries_.push_back(AssetEntry{item->key, item->stored, item->servedSize});
-  std::sort(entries_.begin(), entries_.end(),
-            [](const AssetEntry& a, const AssetEntry& b) { return a.key < b.key; });
+  std::sort(entries_.begin(), entries_.end(), [](const AssetEntry& a, const AssetEntry& b) { return a.key < b.key; });
   return AssetArchive(entries_);
 }
 

@@ -14,9 +14,9 @@
 namespace veltori::host {
 
 struct AssetEntry {
-  std::string_view key;              // leading "/", compared exactly
+  std::string_view key;                  // leading "/", compared exactly
   std::span<const std::uint8_t> stored;  // one brotli stream
-  std::size_t servedSize = 0;        // decompressed length, known at build time
+  std::size_t servedSize = 0;            // decompressed length, known at build time
 };
 
 class AssetArchive {

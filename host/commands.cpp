@@ -23,23 +23,46 @@ struct Grant {
 // a menu or anything outside the page.
 constexpr Grant kGrants[] = {
     // application
-    {"app", "name"}, {"app", "version"}, {"app", "identifier"}, {"app", "shell_version"},
-    {"app", "bundle_type"}, {"app", "supports_multiple_windows"},
+    {"app", "name"},
+    {"app", "version"},
+    {"app", "identifier"},
+    {"app", "shell_version"},
+    {"app", "bundle_type"},
+    {"app", "supports_multiple_windows"},
     // windows: read-only queries
-    {"window", "title"}, {"window", "theme"}, {"window", "inner_size"}, {"window", "outer_size"},
-    {"window", "inner_position"}, {"window", "outer_position"}, {"window", "scale_factor"},
-    {"window", "current_monitor"}, {"window", "primary_monitor"}, {"window", "available_monitors"},
-    {"window", "monitor_from_point"}, {"window", "cursor_position"}, {"window", "get_all_windows"},
-    {"window", "is_fullscreen"}, {"window", "is_maximized"}, {"window", "is_minimized"},
-    {"window", "is_focused"}, {"window", "is_decorated"}, {"window", "is_resizable"},
-    {"window", "is_maximizable"}, {"window", "is_minimizable"}, {"window", "is_closable"},
-    {"window", "is_visible"}, {"window", "is_enabled"}, {"window", "is_always_on_top"},
+    {"window", "title"},
+    {"window", "theme"},
+    {"window", "inner_size"},
+    {"window", "outer_size"},
+    {"window", "inner_position"},
+    {"window", "outer_position"},
+    {"window", "scale_factor"},
+    {"window", "current_monitor"},
+    {"window", "primary_monitor"},
+    {"window", "available_monitors"},
+    {"window", "monitor_from_point"},
+    {"window", "cursor_position"},
+    {"window", "get_all_windows"},
+    {"window", "is_fullscreen"},
+    {"window", "is_maximized"},
+    {"window", "is_minimized"},
+    {"window", "is_focused"},
+    {"window", "is_decorated"},
+    {"window", "is_resizable"},
+    {"window", "is_maximizable"},
+    {"window", "is_minimizable"},
+    {"window", "is_closable"},
+    {"window", "is_visible"},
+    {"window", "is_enabled"},
+    {"window", "is_always_on_top"},
     // the light or dark look of the menu bar and dialogs, after the page's choice
     {"window", "set_theme"},
     // dialogs: a file the page hands over, saved where the user picks
     {"dialog", "save_text"},
     // web views: read-only queries
-    {"webview", "get_all_webviews"}, {"webview", "webview_position"}, {"webview", "webview_size"},
+    {"webview", "get_all_webviews"},
+    {"webview", "webview_position"},
+    {"webview", "webview_size"},
 };
 
 std::string jsonString(std::string_view text) {
@@ -85,9 +108,10 @@ std::optional<CommandReply> handleCommand(std::string_view name, std::string_vie
 
 bool isApplicationCommand(std::string_view name) {
   static constexpr std::string_view kNames[] = {
-      "app_meta",       "dict_info",          "dict_search",    "dict_entries",   "dict_kanji", "dict_index_of",
-      "dict_word_of_the_day", "dict_conjugate", "dict_card_faces", "dict_anki_csv", "dict_headword", "dict_segment", "speak",
-      "storage_status",
+      "app_meta",        "dict_info",      "dict_search",          "dict_entries",
+      "dict_kanji",      "dict_index_of",  "dict_word_of_the_day", "dict_conjugate",
+      "dict_card_faces", "dict_anki_csv",  "dict_headword",        "dict_segment",
+      "speak",           "storage_status",
   };
   return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }

@@ -29,9 +29,15 @@ constexpr std::string_view kFullscreen[] = {"F11"};
 constexpr std::string_view kMinimize[] = {"<Primary>m"};
 
 constexpr Accelerator kAccelerators[] = {
-    {"app.quit", kQuit},   {"win.close", kClose},           {"win.undo", kUndo},
-    {"win.redo", kRedo},   {"win.cut", kCut},               {"win.copy", kCopy},
-    {"win.paste", kPaste}, {"win.select-all", kSelectAll},  {"win.fullscreen", kFullscreen},
+    {"app.quit", kQuit},
+    {"win.close", kClose},
+    {"win.undo", kUndo},
+    {"win.redo", kRedo},
+    {"win.cut", kCut},
+    {"win.copy", kCopy},
+    {"win.paste", kPaste},
+    {"win.select-all", kSelectAll},
+    {"win.fullscreen", kFullscreen},
     {"win.minimize", kMinimize},
 };
 }  // namespace

@@ -4,13 +4,13 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include <array>
-#include <cmath>
-#include <future>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
+#include <array>
+#include <cmath>
+#include <future>
 #include <variant>
 
 #include "asset_archive.h"
@@ -27,10 +27,10 @@ namespace {
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 
 constexpr std::array kCommands = {
-    std::string_view("dict_info"),     std::string_view("dict_search"),    std::string_view("dict_entries"),
-    std::string_view("dict_kanji"),    std::string_view("dict_index_of"),  std::string_view("dict_word_of_the_day"),
+    std::string_view("dict_info"),      std::string_view("dict_search"),     std::string_view("dict_entries"),
+    std::string_view("dict_kanji"),     std::string_view("dict_index_of"),   std::string_view("dict_word_of_the_day"),
     std::string_view("dict_conjugate"), std::string_view("dict_card_faces"), std::string_view("dict_anki_csv"),
-    std::string_view("dict_headword"), std::string_view("dict_segment"),
+    std::string_view("dict_headword"),  std::string_view("dict_segment"),
 };
 
 void writeString(Writer& w, std::string_view text) {
@@ -39,8 +39,10 @@ void writeString(Writer& w, std::string_view text) {
 
 // Records leave as the data file wrote them: no re-serialising.
 void writeRaw(Writer& w, std::string_view json) {
-  if (json.empty()) w.Null();
-  else w.RawValue(json.data(), json.size(), rapidjson::kObjectType);
+  if (json.empty())
+    w.Null();
+  else
+    w.RawValue(json.data(), json.size(), rapidjson::kObjectType);
 }
 
 std::string done(rapidjson::StringBuffer& buffer) { return std::string(buffer.GetString(), buffer.GetSize()); }
@@ -61,11 +63,13 @@ std::vector<std::int64_t> integers(const rapidjson::Value& args, const char* nam
   std::vector<std::int64_t> out;
   if (!args.IsObject() || !args.HasMember(name) || !args[name].IsArray()) return out;
   for (const auto& v : args[name].GetArray()) {
-    if (v.IsInt64()) out.push_back(v.GetInt64());
+    if (v.IsInt64())
+      out.push_back(v.GetInt64());
     else if (v.IsDouble() && std::abs(v.GetDouble()) < 9e15 &&
              v.GetDouble() == static_cast<double>(static_cast<std::int64_t>(v.GetDouble())))
       out.push_back(static_cast<std::int64_t>(v.GetDouble()));
-    else out.push_back(-1);
+    else
+      out.push_back(-1);
   }
   return out;
 }
@@ -132,8 +136,10 @@ CommandReply answer(const LoadedDictionary& dict, std::string_view name, const r
     const auto query = member(args, "query");
     w.StartArray();
     for (std::int64_t idx : integers(args, "idx")) {
-      if (validIndex(store, idx)) writeHeadword(w, headwordOf(store.entries[static_cast<std::size_t>(idx)], query));
-      else w.Null();
+      if (validIndex(store, idx))
+        writeHeadword(w, headwordOf(store.entries[static_cast<std::size_t>(idx)], query));
+      else
+        w.Null();
     }
     w.EndArray();
   } else if (name == "dict_index_of") {
@@ -145,8 +151,10 @@ CommandReply answer(const LoadedDictionary& dict, std::string_view name, const r
       return args.IsObject() && args.HasMember(key) && args[key].IsInt() ? args[key].GetInt() : 0;
     };
     const auto hit = wordOfTheDay(store, LocalDate{field("year"), field("month"), field("day")});
-    if (hit) writeHit(w, store, *hit, {});
-    else w.Null();
+    if (hit)
+      writeHit(w, store, *hit, {});
+    else
+      w.Null();
   } else if (name == "dict_conjugate") {
     const std::string rows = conjugationJson(conjugate(member(args, "word"), member(args, "pos")));
     w.RawValue(rows.data(), rows.size(), rapidjson::kArrayType);
@@ -196,8 +204,10 @@ CommandReply answer(const LoadedDictionary& dict, std::string_view name, const r
       w.Key("end");
       w.Uint(t.end);
       w.Key("idx");
-      if (t.idx < 0) w.Null();
-      else w.Int(t.idx);
+      if (t.idx < 0)
+        w.Null();
+      else
+        w.Int(t.idx);
       w.Key("alternatives");
       w.StartArray();
       for (EntryIndex idx : t.alternatives) w.Int(idx);
@@ -261,8 +271,10 @@ void NativeDictionary::start(const AssetArchive& archive) {
 
 void NativeDictionary::loadNow(std::string wordBytes, std::string kanjiBytes) {
   auto built = buildDictionary(std::move(wordBytes), std::move(kanjiBytes));
-  if (auto* error = std::get_if<LoadError>(&built)) finish(nullptr, error->message);
-  else finish(std::get<0>(std::move(built)), {});
+  if (auto* error = std::get_if<LoadError>(&built))
+    finish(nullptr, error->message);
+  else
+    finish(std::get<0>(std::move(built)), {});
 }
 
 void NativeDictionary::finish(std::shared_ptr<const LoadedDictionary> loaded, std::string error) {

@@ -29,18 +29,28 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 
 // HTML is recognised the way browsers sniff it: optional leading white space,
 // then one of these openings (any letter case) ended by a space or ">".
-constexpr std::array kHtmlOpenings{
-    std::string_view{"<!doctype html"}, std::string_view{"<html"},  std::string_view{"<head"},
-    std::string_view{"<script"},        std::string_view{"<iframe"}, std::string_view{"<h1"},
-    std::string_view{"<div"},           std::string_view{"<font"},  std::string_view{"<table"},
-    std::string_view{"<a"},             std::string_view{"<style"}, std::string_view{"<title"},
-    std::string_view{"<b"},             std::string_view{"<body"},  std::string_view{"<br"},
-    std::string_view{"<p"},             std::string_view{"<!--"}};
+constexpr std::array kHtmlOpenings{std::string_view{"<!doctype html"},
+                                   std::string_view{"<html"},
+                                   std::string_view{"<head"},
+                                   std::string_view{"<script"},
+                                   std::string_view{"<iframe"},
+                                   std::string_view{"<h1"},
+                                   std::string_view{"<div"},
+                                   std::string_view{"<font"},
+                                   std::string_view{"<table"},
+                                   std::string_view{"<a"},
+                                   std::string_view{"<style"},
+                                   std::string_view{"<title"},
+                                   std::string_view{"<b"},
+                                   std::string_view{"<body"},
+                                   std::string_view{"<br"},
+                                   std::string_view{"<p"},
+                                   std::string_view{"<!--"}};
 
 bool looksLikeHtml(std::string_view body) {
   std::size_t i = 0;
-  while (i < body.size() && (body[i] == ' ' || body[i] == '\t' || body[i] == '\n' || body[i] == '\r' ||
-                             body[i] == '\f'))
+  while (i < body.size() &&
+         (body[i] == ' ' || body[i] == '\t' || body[i] == '\n' || body[i] == '\r' || body[i] == '\f'))
     ++i;
   std::string_view rest = body.substr(i);
   for (std::string_view opening : kHtmlOpenings) {
@@ -87,14 +97,22 @@ struct Extension {
   std::string_view type;
 };
 constexpr std::array kExtensions{
-    Extension{"js", "text/javascript"},     Extension{"mjs", "text/javascript"},
-    Extension{"css", "text/css"},           Extension{"less", "text/css"},
-    Extension{"sass", "text/css"},          Extension{"styl", "text/css"},
-    Extension{"json", "application/json"},  Extension{"jsonld", "application/ld+json"},
-    Extension{"html", "text/html"},         Extension{"csv", "text/csv"},
-    Extension{"txt", "text/plain"},         Extension{"svg", "image/svg+xml"},
-    Extension{"ico", "image/vnd.microsoft.icon"}, Extension{"mp4", "video/mp4"},
-    Extension{"rtf", "application/rtf"},    Extension{"bin", "application/octet-stream"},
+    Extension{"js", "text/javascript"},
+    Extension{"mjs", "text/javascript"},
+    Extension{"css", "text/css"},
+    Extension{"less", "text/css"},
+    Extension{"sass", "text/css"},
+    Extension{"styl", "text/css"},
+    Extension{"json", "application/json"},
+    Extension{"jsonld", "application/ld+json"},
+    Extension{"html", "text/html"},
+    Extension{"csv", "text/csv"},
+    Extension{"txt", "text/plain"},
+    Extension{"svg", "image/svg+xml"},
+    Extension{"ico", "image/vnd.microsoft.icon"},
+    Extension{"mp4", "video/mp4"},
+    Extension{"rtf", "application/rtf"},
+    Extension{"bin", "application/octet-stream"},
 };
 
 // The keys tried for `path`, in order; the entry page answers any path the
@@ -125,14 +143,22 @@ std::string toValidUtf8(std::string_view bytes) {
     // surrogates and code points above U+10FFFF).
     std::size_t need = 0;
     std::uint8_t lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) need = 1;
-    else if (b == 0xE0) need = 2, lo = 0xA0;
-    else if (b >= 0xE1 && b <= 0xEC) need = 2;
-    else if (b == 0xED) need = 2, hi = 0x9F;
-    else if (b >= 0xEE && b <= 0xEF) need = 2;
-    else if (b == 0xF0) need = 3, lo = 0x90;
-    else if (b >= 0xF1 && b <= 0xF3) need = 3;
-    else if (b == 0xF4) need = 3, hi = 0x8F;
+    if (b >= 0xC2 && b <= 0xDF)
+      need = 1;
+    else if (b == 0xE0)
+      need = 2, lo = 0xA0;
+    else if (b >= 0xE1 && b <= 0xEC)
+      need = 2;
+    else if (b == 0xED)
+      need = 2, hi = 0x9F;
+    else if (b >= 0xEE && b <= 0xEF)
+      need = 2;
+    else if (b == 0xF0)
+      need = 3, lo = 0x90;
+    else if (b >= 0xF1 && b <= 0xF3)
+      need = 3;
+    else if (b == 0xF4)
+      need = 3, hi = 0x8F;
     if (need == 0) {
       out += kReplacement;
       ++i;
@@ -148,8 +174,10 @@ std::string toValidUtf8(std::string_view bytes) {
         break;
       }
     }
-    if (complete) out.append(bytes.substr(i, need + 1));
-    else out += kReplacement;
+    if (complete)
+      out.append(bytes.substr(i, need + 1));
+    else
+      out += kReplacement;
     i = j;
   }
   return out;

@@ -1,8 +1,8 @@
 #include "speech.h"
 
+#include <fcntl.h>
 #include <rapidjson/document.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 

@@ -2,9 +2,9 @@
 // Japanese speech through espeak-ng, for web views without a Japanese voice.
 // Its "ja" voice reads kana, so the page sends readings, not written forms.
 
+#include <sys/types.h>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 #include "commands.h"
 

@@ -11,8 +11,8 @@ namespace veltori::host {
 struct StorageReport {
   std::string folder;
   bool writable = true;
-  std::string problem;                 // why nothing can be saved; empty when fine
-  std::vector<std::string> setAside;   // damaged database files, renamed
+  std::string problem;                // why nothing can be saved; empty when fine
+  std::vector<std::string> setAside;  // damaged database files, renamed
 };
 
 // Creates `folder` (0700) when missing, makes it and its sub-folders 0700 and

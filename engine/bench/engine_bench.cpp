@@ -12,8 +12,8 @@
 #include "veltori/read_file.h"
 #include "veltori/search.h"
 #include "veltori/segment.h"
-#include "veltori/utf8.h"
 #include "veltori/store.h"
+#include "veltori/utf8.h"
 
 namespace {
 
@@ -28,7 +28,8 @@ const DataFiles& dataFiles() {
     const char* env = std::getenv("VELTORI_DATA");
     const std::filesystem::path dir = env ? env : VELTORI_DATA_DIR;
     if (std::filesystem::exists(dir / "jmdict-lite.json") && std::filesystem::exists(dir / "kanjidic2-lite.json")) {
-      return DataFiles{readFileOrThrow(dir / "jmdict-lite.json"), readFileOrThrow(dir / "kanjidic2-lite.json"), dir.string()};
+      return DataFiles{readFileOrThrow(dir / "jmdict-lite.json"), readFileOrThrow(dir / "kanjidic2-lite.json"),
+                       dir.string()};
     }
     return DataFiles{bench::syntheticWordFile(22000), bench::syntheticKanjiFile(12600), "synthetic"};
   }();
@@ -56,7 +57,8 @@ void BM_LoadDictionary(benchmark::State& state) {
     built = LoadError{};
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(static_cast<std::size_t>(state.iterations()) * (files.word.size() + files.kanji.size())));
+  state.SetBytesProcessed(
+      static_cast<int64_t>(static_cast<std::size_t>(state.iterations()) * (files.word.size() + files.kanji.size())));
   state.SetLabel(files.origin);
 }
 BENCHMARK(BM_LoadDictionary)->Unit(benchmark::kMillisecond);
@@ -71,7 +73,8 @@ void BM_BareJsonParse(benchmark::State& state) {
     b.Parse(kanji.c_str(), kanji.size());
     benchmark::DoNotOptimize(a.HasParseError() || b.HasParseError());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(static_cast<std::size_t>(state.iterations()) * (files.word.size() + files.kanji.size())));
+  state.SetBytesProcessed(
+      static_cast<int64_t>(static_cast<std::size_t>(state.iterations()) * (files.word.size() + files.kanji.size())));
 }
 BENCHMARK(BM_BareJsonParse)->Unit(benchmark::kMillisecond);
 
@@ -107,9 +110,9 @@ void BM_Search(benchmark::State& state, const std::string& query) {
 }
 
 void BM_Deinflect(benchmark::State& state) {
-  const char* const inputs[] = {"たべました", "かって",         "しずかじゃなかった", "持って来た",
-                                "べんきょうします", "たかそう", "食べさせられた",   "行っておきます",
-                                "食べちゃった", "読んでる",     "勉強なさいます",   "したくなかった"};
+  const char* const inputs[] = {"たべました",       "かって",   "しずかじゃなかった", "持って来た",
+                                "べんきょうします", "たかそう", "食べさせられた",     "行っておきます",
+                                "食べちゃった",     "読んでる", "勉強なさいます",     "したくなかった"};
   for (auto _ : state) {
     for (const char* input : inputs) benchmark::DoNotOptimize(deinflect(input));
   }
@@ -154,8 +157,7 @@ BENCHMARK(BM_Segment2000)->Unit(benchmark::kMillisecond);
 
 const bool searchRegistered = [] {
   for (const std::string& query : benchmarkQueries()) {
-    benchmark::RegisterBenchmark(("BM_Search/" + query).c_str(), BM_Search, query)
-        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("BM_Search/" + query).c_str(), BM_Search, query)->Unit(benchmark::kMicrosecond);
   }
   return true;
 }();

@@ -9,15 +9,17 @@
 namespace veltori::bench {
 namespace {
 
-const std::vector<std::string> KANA = {"あ", "い", "う", "え", "お", "か", "き", "く", "け", "こ", "さ", "し", "す", "せ",
-                                       "そ", "た", "ち", "つ", "て", "と", "な", "に", "ぬ", "ね", "の", "は", "ひ", "ふ",
-                                       "へ", "ほ", "ま", "み", "む", "め", "も", "や", "ゆ", "よ", "ら", "り", "る", "れ",
-                                       "ろ", "わ", "ん", "が", "ぎ", "ぐ", "げ", "ご", "じ", "ず", "だ", "で", "ど", "ば",
-                                       "び", "ぶ", "ぼ", "ぱ", "しょ", "きゃ", "ちゅ", "っ", "ー"};
-const std::vector<std::string> WORDS = {"to eat", "water", "hot", "letter", "study", "to go", "person", "time",
-                                        "house", "big", "small", "red", "quickly", "mountain", "river", "to see",
-                                        "to buy", "delicious", "Tokyo", "car", "book", "rain", "snow", "friend",
-                                        "(polite language)", "school", "teacher", "money", "bright", "to write"};
+const std::vector<std::string> KANA = {
+    "あ", "い", "う", "え", "お", "か", "き", "く", "け", "こ",   "さ",   "し",   "す", "せ", "そ", "た", "ち",
+    "つ", "て", "と", "な", "に", "ぬ", "ね", "の", "は", "ひ",   "ふ",   "へ",   "ほ", "ま", "み", "む", "め",
+    "も", "や", "ゆ", "よ", "ら", "り", "る", "れ", "ろ", "わ",   "ん",   "が",   "ぎ", "ぐ", "げ", "ご", "じ",
+    "ず", "だ", "で", "ど", "ば", "び", "ぶ", "ぼ", "ぱ", "しょ", "きゃ", "ちゅ", "っ", "ー"};
+const std::vector<std::string> WORDS = {"to eat", "water",   "hot",       "letter",   "study",
+                                        "to go",  "person",  "time",      "house",    "big",
+                                        "small",  "red",     "quickly",   "mountain", "river",
+                                        "to see", "to buy",  "delicious", "Tokyo",    "car",
+                                        "book",   "rain",    "snow",      "friend",   "(polite language)",
+                                        "school", "teacher", "money",     "bright",   "to write"};
 const std::vector<std::string> POS = {"n", "v1", "v5r", "v5k", "adj-i", "adj-na", "adv", "exp", "vs"};
 
 struct Rng {
@@ -67,7 +69,8 @@ std::string syntheticWordFile(int entries) {
         out += R"({"p":[")" + POS[static_cast<std::size_t>(rng.below(static_cast<int>(POS.size())))] + R"("],"c":[)" +
                quoted(ideographs(rng, 2)) + "," + quoted(ideographs(rng, 2)) + R"(],"e":[)";
         const int glosses = 1 + rng.below(3);
-        for (int g = 0; g < glosses; ++g) out += (g ? "," : "") + quoted(WORDS[static_cast<std::size_t>(rng.below(static_cast<int>(WORDS.size())))]);
+        for (int g = 0; g < glosses; ++g)
+          out += (g ? "," : "") + quoted(WORDS[static_cast<std::size_t>(rng.below(static_cast<int>(WORDS.size())))]);
         out += R"(],"m":[]})";
       }
       out += R"(],"w":)" + std::to_string(weights[group]);

@@ -67,7 +67,8 @@ class Cli {
   }
 
   static bool knows(std::string_view command) {
-    for (const char* c : {"hiragana", "halfwidth", "romaji", "fold", "deinflect", "conjugate", "search", "segment", "wotd", "entry"}) {
+    for (const char* c :
+         {"hiragana", "halfwidth", "romaji", "fold", "deinflect", "conjugate", "search", "segment", "wotd", "entry"}) {
       if (command == c) return true;
     }
     return false;

@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
   auto built = buildDictionary(std::move(*word), std::move(*kanji));
   if (auto* error = std::get_if<LoadError>(&built)) return fail(error->message);
   const auto dictionary = std::get<std::shared_ptr<const LoadedDictionary>>(std::move(built));
-  std::cout << "Veltori — " << dictionary->store.entries.size() << " entries. Type Japanese, romaji, Chinese or English; "
+  std::cout << "Veltori — " << dictionary->store.entries.size()
+            << " entries. Type Japanese, romaji, Chinese or English; "
             << "an empty line or Ctrl-D quits.\n";
   std::string line;
   while (std::cout << "\n> " << std::flush && std::getline(std::cin, line)) {

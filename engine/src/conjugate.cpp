@@ -33,7 +33,8 @@ ConjugationClass classifyByShape(std::string_view t) {
   if (t == "くる" || t == "来る") return ConjugationClass::kuru;
   if (t.ends_with("する")) return ConjugationClass::suru;
   if (endsWithAny(t, {"いる", "える"}) && codePointCount(t) >= 3) return ConjugationClass::ichidan;
-  if (endsWithAny(t, {"う", "く", "す", "つ", "ぬ", "ぶ", "む", "る", "ぐ", "ず", "づ"})) return ConjugationClass::godan;
+  if (endsWithAny(t, {"う", "く", "す", "つ", "ぬ", "ぶ", "む", "る", "ぐ", "ず", "づ"}))
+    return ConjugationClass::godan;
   return ConjugationClass::none;
 }
 
@@ -76,8 +77,8 @@ using Rows = std::vector<ConjugationRow>;
 void add(Rows& out, const char* name, std::string form) { out.push_back({name, {std::move(form)}}); }
 
 // The rows a learner looks for beyond the basic ones, shared by every verb class.
-void addVerbExtras(Rows& out, const std::string& masuStem, const std::string& negativeStem, const std::string& conditional,
-                   const std::string& past) {
+void addVerbExtras(Rows& out, const std::string& masuStem, const std::string& negativeStem,
+                   const std::string& conditional, const std::string& past) {
   add(out, "礼貌否定", masuStem + "ません");
   add(out, "礼貌过去", masuStem + "ました");
   add(out, "过去否定", negativeStem + "なかった");

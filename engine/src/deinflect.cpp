@@ -34,17 +34,11 @@ void addShiftedLast(const Text& s, KanaRow from, KanaRow to, Candidates& out) {
   if (const auto shifted = shiftKanaRow(s.back(), to)) out.push_back(dropLast(s) + *shifted);
 }
 
-void lastIToU(const Text& s, Candidates& out) {
-  addShiftedLast(s, KanaRow::i, KanaRow::u, out);
-}
+void lastIToU(const Text& s, Candidates& out) { addShiftedLast(s, KanaRow::i, KanaRow::u, out); }
 
-void lastAToU(const Text& s, Candidates& out) {
-  addShiftedLast(s, KanaRow::a, KanaRow::u, out);
-}
+void lastAToU(const Text& s, Candidates& out) { addShiftedLast(s, KanaRow::a, KanaRow::u, out); }
 
-void lastEToU(const Text& s, Candidates& out) {
-  addShiftedLast(s, KanaRow::e, KanaRow::u, out);
-}
+void lastEToU(const Text& s, Candidates& out) { addShiftedLast(s, KanaRow::e, KanaRow::u, out); }
 
 void teStemCandidates(const Text& s, std::u32string_view marker, Candidates& out) {
   const Text stem = dropLast(s);
@@ -209,8 +203,14 @@ const Rule DEINFLECT_RULES[] = {
     {U"くなかった", plusI},
     {U"く", plusI},
     {U"的に", itself},
-    {U"な", [](const Text& s, Candidates& out) { if (s.size() >= 2) out.push_back(s); }},
-    {U"に", [](const Text& s, Candidates& out) { if (s.size() >= 2) out.push_back(s); }},
+    {U"な",
+     [](const Text& s, Candidates& out) {
+       if (s.size() >= 2) out.push_back(s);
+     }},
+    {U"に",
+     [](const Text& s, Candidates& out) {
+       if (s.size() >= 2) out.push_back(s);
+     }},
     {U"来い", kuruCandidates},
     {U"こい", kuruCandidates},
     {U"来た", kuruCandidates},
@@ -242,23 +242,23 @@ void addDistinct(std::vector<Text>& list, Text candidate) {
 // the other produced; the query itself may be of any class. So 食べさせられた goes
 // た→る (a v1 verb 食べさせられる), られる→る (食べさせる), させる→る (食べる).
 enum WordClass : std::uint16_t {
-  V1 = 1,      // ichidan verb
-  V5 = 2,      // godan verb
-  VS = 4,      // する verb
-  VK = 8,      // 来る
-  VZ = 16,     // ずる verb
-  ADJ = 32,    // i-adjective, also what ない and たい endings make
-  TE = 64,     // te-form, which auxiliaries like いる, おく, しまう attach to
-  NOUN = 128,  // noun or na-adjective stem; nothing inflects further from it
+  V1 = 1,          // ichidan verb
+  V5 = 2,          // godan verb
+  VS = 4,          // する verb
+  VK = 8,          // 来る
+  VZ = 16,         // ずる verb
+  ADJ = 32,        // i-adjective, also what ない and たい endings make
+  TE = 64,         // te-form, which auxiliaries like いる, おく, しまう attach to
+  NOUN = 128,      // noun or na-adjective stem; nothing inflects further from it
   TERMINAL = 256,  // a form nothing else is built on: only the query itself has this class
 };
 constexpr std::uint16_t ANY_CLASS = 0xFFFF;
 
 struct ChainRule {
   Text in, out;
-  std::uint16_t accepts;  // classes the inflected form may have
-  std::uint16_t result;   // class of the deinflected form
-  int cost = 1;           // steps counted: more for readings that are rarely the right one
+  std::uint16_t accepts;   // classes the inflected form may have
+  std::uint16_t result;    // class of the deinflected form
+  int cost = 1;            // steps counted: more for readings that are rarely the right one
   const char* label = "";  // what the ending means, as the reader shows it
 };
 
@@ -269,27 +269,57 @@ bool startsInRow(const Text& s, KanaRow row) { return !s.empty() && inKanaRow(s[
 // The meaning of an inflected ending, from its longest telling suffix.
 const char* labelOf(const Text& in, const Text& out) {
   static const std::pair<std::u32string_view, const char*> BY_SUFFIX[] = {
-      {U"続ける", "持续"}, {U"つづける", "持续"}, {U"始める", "开始"}, {U"はじめる", "开始"}, {U"出す", "开始"},
-      {U"だす", "开始"}, {U"終わる", "完成"}, {U"おわる", "完成"}, {U"終える", "完成"}, {U"おえる", "完成"},
-      {U"直す", "重做"}, {U"なおす", "重做"}, {U"ください", "请求"},
-      {U"ませんでした", "礼貌过去否定"}, {U"ましょう", "礼貌意志"}, {U"ましたら", "礼貌条件"},
-      {U"ました", "礼貌过去"}, {U"ません", "礼貌否定"}, {U"まして", "礼貌"}, {U"ます", "礼貌"}, {U"ませ", "礼貌"},
-      {U"させる", "使役"}, {U"される", "被动"}, {U"られる", "被动/可能"}, {U"できる", "可能"}, {U"なさい", "命令"},
-      {U"なさる", "尊敬"}, {U"すぎる", "过度"}, {U"ながら", "同时"}, {U"ている", "进行"}, {U"でいる", "进行"},
-      {U"てる", "进行"}, {U"でる", "进行"}, {U"ておく", "预先"}, {U"でおく", "预先"}, {U"とく", "预先"},
-      {U"どく", "预先"}, {U"てしまう", "完了"}, {U"でしまう", "完了"}, {U"ちゃう", "完了"}, {U"じゃう", "完了"},
-      {U"ちまう", "完了"}, {U"じまう", "完了"}, {U"てある", "存续"}, {U"ていく", "趋向"}, {U"でいく", "趋向"},
-      {U"てくる", "趋向"}, {U"でくる", "趋向"}, {U"てみる", "尝试"}, {U"でみる", "尝试"}, {U"てあげる", "授受"},
-      {U"であげる", "授受"}, {U"てくれる", "授受"}, {U"でくれる", "授受"}, {U"てもらう", "授受"},
-      {U"でもらう", "授受"}, {U"ていただく", "授受"}, {U"でいただく", "授受"}, {U"てくださる", "授受"},
-      {U"でくださる", "授受"}, {U"てください", "请求"}, {U"でください", "请求"}, {U"じゃなくて", "否定"},
-      {U"ではなくて", "否定"}, {U"じゃない", "否定"}, {U"ではない", "否定"}, {U"ない", "否定"}, {U"ずに", "否定"},
-      {U"ず", "否定"}, {U"ては", "条件"}, {U"では", "条件"}, {U"ちゃ", "条件"}, {U"じゃ", "条件"}, {U"ても", "让步"},
-      {U"でも", "让步"}, {U"たら", "条件"}, {U"だら", "条件"}, {U"たり", "列举"}, {U"だり", "列举"},
-      {U"でした", "过去"}, {U"た", "过去"}, {U"だ", "过去"}, {U"て", "て形"}, {U"で", "て形"}, {U"れば", "假定"},
-      {U"ば", "假定"}, {U"なら", "假定"}, {U"たい", "愿望"}, {U"そう", "样态"}, {U"れる", "被动/可能"},
-      {U"せる", "使役"}, {U"よう", "意志"}, {U"ろ", "命令"}, {U"せよ", "命令"}, {U"さい", "命令"}, {U"しゃい", "命令"},
-      {U"くなる", "变化"}, {U"く", "副词"}, {U"に", "目的"}, {U"さ", "名词化"}, {U"な", "连体"}, {U"です", "礼貌"},
+      {U"続ける", "持续"},       {U"つづける", "持续"},
+      {U"始める", "开始"},       {U"はじめる", "开始"},
+      {U"出す", "开始"},         {U"だす", "开始"},
+      {U"終わる", "完成"},       {U"おわる", "完成"},
+      {U"終える", "完成"},       {U"おえる", "完成"},
+      {U"直す", "重做"},         {U"なおす", "重做"},
+      {U"ください", "请求"},     {U"ませんでした", "礼貌过去否定"},
+      {U"ましょう", "礼貌意志"}, {U"ましたら", "礼貌条件"},
+      {U"ました", "礼貌过去"},   {U"ません", "礼貌否定"},
+      {U"まして", "礼貌"},       {U"ます", "礼貌"},
+      {U"ませ", "礼貌"},         {U"させる", "使役"},
+      {U"される", "被动"},       {U"られる", "被动/可能"},
+      {U"できる", "可能"},       {U"なさい", "命令"},
+      {U"なさる", "尊敬"},       {U"すぎる", "过度"},
+      {U"ながら", "同时"},       {U"ている", "进行"},
+      {U"でいる", "进行"},       {U"てる", "进行"},
+      {U"でる", "进行"},         {U"ておく", "预先"},
+      {U"でおく", "预先"},       {U"とく", "预先"},
+      {U"どく", "预先"},         {U"てしまう", "完了"},
+      {U"でしまう", "完了"},     {U"ちゃう", "完了"},
+      {U"じゃう", "完了"},       {U"ちまう", "完了"},
+      {U"じまう", "完了"},       {U"てある", "存续"},
+      {U"ていく", "趋向"},       {U"でいく", "趋向"},
+      {U"てくる", "趋向"},       {U"でくる", "趋向"},
+      {U"てみる", "尝试"},       {U"でみる", "尝试"},
+      {U"てあげる", "授受"},     {U"であげる", "授受"},
+      {U"てくれる", "授受"},     {U"でくれる", "授受"},
+      {U"てもらう", "授受"},     {U"でもらう", "授受"},
+      {U"ていただく", "授受"},   {U"でいただく", "授受"},
+      {U"てくださる", "授受"},   {U"でくださる", "授受"},
+      {U"てください", "请求"},   {U"でください", "请求"},
+      {U"じゃなくて", "否定"},   {U"ではなくて", "否定"},
+      {U"じゃない", "否定"},     {U"ではない", "否定"},
+      {U"ない", "否定"},         {U"ずに", "否定"},
+      {U"ず", "否定"},           {U"ては", "条件"},
+      {U"では", "条件"},         {U"ちゃ", "条件"},
+      {U"じゃ", "条件"},         {U"ても", "让步"},
+      {U"でも", "让步"},         {U"たら", "条件"},
+      {U"だら", "条件"},         {U"たり", "列举"},
+      {U"だり", "列举"},         {U"でした", "过去"},
+      {U"た", "过去"},           {U"だ", "过去"},
+      {U"て", "て形"},           {U"で", "て形"},
+      {U"れば", "假定"},         {U"ば", "假定"},
+      {U"なら", "假定"},         {U"たい", "愿望"},
+      {U"そう", "样态"},         {U"れる", "被动/可能"},
+      {U"せる", "使役"},         {U"よう", "意志"},
+      {U"ろ", "命令"},           {U"せよ", "命令"},
+      {U"さい", "命令"},         {U"しゃい", "命令"},
+      {U"くなる", "变化"},       {U"く", "副词"},
+      {U"に", "目的"},           {U"さ", "名词化"},
+      {U"な", "连体"},           {U"です", "礼貌"},
   };
   if (out.empty()) return "";  // the noun or stem before する or the copula
   if (in.size() == 2 && in[1] == U'る' && startsInRow(in, KanaRow::e)) return "可能";
@@ -303,7 +333,8 @@ const char* labelOf(const Text& in, const Text& out) {
   return "";
 }
 
-constexpr std::u32string_view POLITE_ENDINGS[] = {U"ます", U"ました", U"ません", U"ませんでした", U"ましょう", U"ましたら", U"ませ"};
+constexpr std::u32string_view POLITE_ENDINGS[] = {U"ます",     U"ました",   U"ません", U"ませんでした",
+                                                  U"ましょう", U"ましたら", U"ませ"};
 
 struct GodanColumn {
   std::u32string_view u, i, a, e, o, te, ta;
@@ -330,10 +361,10 @@ std::vector<ChainRule> buildChainRules() {
     std::uint16_t accepts;
   };
   std::vector<Ending> ichidan = {
-      {U"ない", ADJ},   {U"ず", TERMINAL},   {U"ずに", TERMINAL}, {U"た", TERMINAL},    {U"て", TE},
-      {U"たら", TERMINAL}, {U"たり", TERMINAL}, {U"られる", V1},    {U"させる", V1},      {U"れる", V1},
-      {U"よう", TERMINAL}, {U"ろ", TERMINAL},  {U"れば", TERMINAL}, {U"たい", ADJ},       {U"なさい", TERMINAL},
-      {U"そう", TERMINAL}, {U"すぎる", V1},    {U"ながら", TERMINAL}, {U"まして", TE},
+      {U"ない", ADJ},      {U"ず", TERMINAL},   {U"ずに", TERMINAL},   {U"た", TERMINAL}, {U"て", TE},
+      {U"たら", TERMINAL}, {U"たり", TERMINAL}, {U"られる", V1},       {U"させる", V1},   {U"れる", V1},
+      {U"よう", TERMINAL}, {U"ろ", TERMINAL},   {U"れば", TERMINAL},   {U"たい", ADJ},    {U"なさい", TERMINAL},
+      {U"そう", TERMINAL}, {U"すぎる", V1},     {U"ながら", TERMINAL}, {U"まして", TE},
   };
   for (auto p : POLITE_ENDINGS) ichidan.push_back({Text(p), TERMINAL});
   for (const auto& e : ichidan) {
@@ -343,9 +374,9 @@ std::vector<ChainRule> buildChainRules() {
   // Verbs that follow the stem as auxiliaries (上がり続ける, 読み始める, 書き直す), and the
   // stem before ください after an honorific お (お待ちください).
   const std::pair<std::u32string_view, std::uint16_t> stemAuxiliaries[] = {
-      {U"続ける", V1}, {U"つづける", V1}, {U"始める", V1}, {U"はじめる", V1}, {U"終える", V1}, {U"おえる", V1},
-      {U"終わる", V5}, {U"おわる", V5}, {U"出す", V5},     {U"だす", V5},     {U"直す", V5},   {U"なおす", V5},
-      {U"ください", TERMINAL},
+      {U"続ける", V1}, {U"つづける", V1}, {U"始める", V1},         {U"はじめる", V1}, {U"終える", V1},
+      {U"おえる", V1}, {U"終わる", V5},   {U"おわる", V5},         {U"出す", V5},     {U"だす", V5},
+      {U"直す", V5},   {U"なおす", V5},   {U"ください", TERMINAL},
   };
   for (const auto& [aux, accepts] : stemAuxiliaries) add(aux, U"る", accepts, V1);
   // 見に行く: the stem before a verb of motion; rarely what a word ending in に is.
@@ -375,7 +406,7 @@ std::vector<ChainRule> buildChainRules() {
     add(cat(c.a, U"せる"), c.u, V1, V5);
     // 書かされる: the short causative-passive, read after the passive of 書かす.
     if (c.u != U"す") add(cat(c.a, U"される"), c.u, V1, V5, 2);
-    add(cat(c.e, U"る"), c.u, V1, V5);                         // potential
+    add(cat(c.e, U"る"), c.u, V1, V5);  // potential
     add(cat(c.e, U"ば"), c.u, TERMINAL, V5);
     add(c.e, c.u, TERMINAL, V5);  // imperative
     add(cat(c.o, U"う"), c.u, TERMINAL, V5);
@@ -397,10 +428,11 @@ std::vector<ChainRule> buildChainRules() {
 
   // する, and the noun or stem it follows.
   std::vector<Ending> suru = {
-      {U"しない", ADJ},     {U"せず", TERMINAL},   {U"せずに", TERMINAL}, {U"した", TERMINAL}, {U"して", TE},
-      {U"したら", TERMINAL}, {U"したり", TERMINAL}, {U"される", V1},       {U"させる", V1},     {U"できる", V1},
-      {U"しよう", TERMINAL}, {U"しろ", TERMINAL},   {U"せよ", TERMINAL},   {U"すれば", TERMINAL}, {U"したい", ADJ},
-      {U"しなさい", TERMINAL}, {U"せる", V1},       {U"さない", ADJ},      {U"なさる", V5},     {U"しそう", TERMINAL},
+      {U"しない", ADJ},    {U"せず", TERMINAL},   {U"せずに", TERMINAL}, {U"した", TERMINAL},
+      {U"して", TE},       {U"したら", TERMINAL}, {U"したり", TERMINAL}, {U"される", V1},
+      {U"させる", V1},     {U"できる", V1},       {U"しよう", TERMINAL}, {U"しろ", TERMINAL},
+      {U"せよ", TERMINAL}, {U"すれば", TERMINAL}, {U"したい", ADJ},      {U"しなさい", TERMINAL},
+      {U"せる", V1},       {U"さない", ADJ},      {U"なさる", V5},       {U"しそう", TERMINAL},
       {U"しまして", TE},
   };
   for (auto p : POLITE_ENDINGS) suru.push_back({cat(U"し", p), TERMINAL});
@@ -409,8 +441,8 @@ std::vector<ChainRule> buildChainRules() {
   add(U"する", U"", VS, NOUN, 3);
 
   // 来る in kanji and in kana.
-  std::vector<std::pair<Text, std::uint16_t>> kuru = {
-      {U"て", TE}, {U"た", TERMINAL}, {U"たら", TERMINAL}, {U"たり", TERMINAL}, {U"たい", ADJ}, {U"まして", TE}};
+  std::vector<std::pair<Text, std::uint16_t>> kuru = {{U"て", TE},         {U"た", TERMINAL}, {U"たら", TERMINAL},
+                                                      {U"たり", TERMINAL}, {U"たい", ADJ},    {U"まして", TE}};
   for (auto p : POLITE_ENDINGS) kuru.push_back({Text(p), TERMINAL});
   for (const auto& [e, accepts] : kuru) {
     add(cat(U"来", e), U"来る", accepts, VK);
@@ -427,16 +459,45 @@ std::vector<ChainRule> buildChainRules() {
 
   // Auxiliaries after the te-form.
   const std::tuple<std::u32string_view, std::u32string_view, std::uint16_t> auxiliaries[] = {
-      {U"ている", U"て", V1},     {U"でいる", U"で", V1},     {U"てる", U"て", V1},       {U"でる", U"で", V1},
-      {U"ておく", U"て", V5},     {U"でおく", U"で", V5},     {U"とく", U"て", V5},       {U"どく", U"で", V5},
-      {U"てしまう", U"て", V5},   {U"でしまう", U"で", V5},   {U"ちゃう", U"て", V5},     {U"じゃう", U"で", V5},
-      {U"ちまう", U"て", V5},     {U"じまう", U"で", V5},     {U"てある", U"て", V5},     {U"ていく", U"て", V5},
-      {U"でいく", U"で", V5},     {U"てくる", U"て", VK},     {U"でくる", U"で", VK},     {U"てみる", U"て", V1},
-      {U"でみる", U"で", V1},     {U"てあげる", U"て", V1},   {U"であげる", U"で", V1},   {U"てくれる", U"て", V1},
-      {U"でくれる", U"で", V1},   {U"てもらう", U"て", V5},   {U"でもらう", U"で", V5},
-      {U"ていただく", U"て", V5}, {U"でいただく", U"で", V5}, {U"てくださる", U"て", V5}, {U"でくださる", U"で", V5},   {U"てください", U"て", TERMINAL},
-      {U"でください", U"で", TERMINAL}, {U"ては", U"て", TERMINAL}, {U"では", U"で", TERMINAL}, {U"ちゃ", U"て", TERMINAL},
-      {U"じゃ", U"で", TERMINAL}, {U"ても", U"て", TERMINAL}, {U"でも", U"で", TERMINAL},
+      {U"ている", U"て", V1},
+      {U"でいる", U"で", V1},
+      {U"てる", U"て", V1},
+      {U"でる", U"で", V1},
+      {U"ておく", U"て", V5},
+      {U"でおく", U"で", V5},
+      {U"とく", U"て", V5},
+      {U"どく", U"で", V5},
+      {U"てしまう", U"て", V5},
+      {U"でしまう", U"で", V5},
+      {U"ちゃう", U"て", V5},
+      {U"じゃう", U"で", V5},
+      {U"ちまう", U"て", V5},
+      {U"じまう", U"で", V5},
+      {U"てある", U"て", V5},
+      {U"ていく", U"て", V5},
+      {U"でいく", U"で", V5},
+      {U"てくる", U"て", VK},
+      {U"でくる", U"で", VK},
+      {U"てみる", U"て", V1},
+      {U"でみる", U"で", V1},
+      {U"てあげる", U"て", V1},
+      {U"であげる", U"で", V1},
+      {U"てくれる", U"て", V1},
+      {U"でくれる", U"で", V1},
+      {U"てもらう", U"て", V5},
+      {U"でもらう", U"で", V5},
+      {U"ていただく", U"て", V5},
+      {U"でいただく", U"で", V5},
+      {U"てくださる", U"て", V5},
+      {U"でくださる", U"で", V5},
+      {U"てください", U"て", TERMINAL},
+      {U"でください", U"で", TERMINAL},
+      {U"ては", U"て", TERMINAL},
+      {U"では", U"で", TERMINAL},
+      {U"ちゃ", U"て", TERMINAL},
+      {U"じゃ", U"で", TERMINAL},
+      {U"ても", U"て", TERMINAL},
+      {U"でも", U"で", TERMINAL},
   };
   for (const auto& [in, out, accepts] : auxiliaries) add(in, out, accepts, TE);
 
@@ -455,9 +516,10 @@ std::vector<ChainRule> buildChainRules() {
 
   // The copula after nouns and na-adjectives.
   const std::pair<std::u32string_view, std::uint16_t> copula[] = {
-      {U"だった", TERMINAL}, {U"だったら", TERMINAL}, {U"じゃない", ADJ}, {U"ではない", ADJ}, {U"なら", TERMINAL},
-      {U"で", TERMINAL},     {U"に", TERMINAL},       {U"な", TERMINAL},   {U"そう", TERMINAL}, {U"でした", TERMINAL},
-      {U"です", TERMINAL},   {U"だ", TERMINAL},       {U"じゃなくて", TERMINAL}, {U"ではなくて", TERMINAL},
+      {U"だった", TERMINAL},     {U"だったら", TERMINAL},   {U"じゃない", ADJ},  {U"ではない", ADJ},
+      {U"なら", TERMINAL},       {U"で", TERMINAL},         {U"に", TERMINAL},   {U"な", TERMINAL},
+      {U"そう", TERMINAL},       {U"でした", TERMINAL},     {U"です", TERMINAL}, {U"だ", TERMINAL},
+      {U"じゃなくて", TERMINAL}, {U"ではなくて", TERMINAL},
   };
   for (const auto& [e, accepts] : copula) add(e, U"", accepts, NOUN);
   return rules;
@@ -498,7 +560,7 @@ struct ChainTerm {
   Text text;
   std::uint16_t wordClass;
   int steps;
-  int parent;                     // index of the term it came from, -1 for the query
+  int parent;                       // index of the term it came from, -1 for the query
   const ChainRule* rule = nullptr;  // the rule that made it
 };
 
@@ -519,7 +581,8 @@ std::vector<ChainTerm> chainTerms(const Text& n) {
     matching.clear();
     if (one != nullptr) matching.insert(matching.end(), one->begin(), one->end());
     if (two != nullptr) matching.insert(matching.end(), two->begin(), two->end());
-    if (one != nullptr && two != nullptr) std::inplace_merge(matching.begin(), matching.begin() + std::ssize(*one), matching.end());
+    if (one != nullptr && two != nullptr)
+      std::inplace_merge(matching.begin(), matching.begin() + std::ssize(*one), matching.end());
     for (std::uint32_t r : matching) {
       const ChainRule& rule = table.rules[r];
       const ChainTerm& term = terms[at];
@@ -639,7 +702,8 @@ std::vector<ChainedForm> deinflectChained(std::string_view text, std::size_t cha
   out.reserve(terms.size() - 1);
   for (std::size_t k = 1; k < terms.size(); ++k) {
     const Text& form = terms[k].text;
-    const auto common = static_cast<std::size_t>(std::mismatch(form.begin(), form.end(), n.begin(), n.end()).first - form.begin());
+    const auto common =
+        static_cast<std::size_t>(std::mismatch(form.begin(), form.end(), n.begin(), n.end()).first - form.begin());
     if (common >= reach) continue;
     ChainedForm chained{encodeUtf8(form), terms[k].steps, terms[k].wordClass, {}};
     // Labels from the dictionary form outwards: 食べさせられた is 使役, 被动, 过去.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <span>
 #include <numeric>
+#include <span>
 
 #include "veltori/deinflect.h"
 #include "veltori/kanji_variants.h"
@@ -42,7 +42,8 @@ class ScoreAccumulator {
   void freeze() {
     const std::vector<SearchHit> fixed = ranked();
     frozen_.assign(seen_.size(), 0);
-    for (const SearchHit& hit : fixed) frozen_[static_cast<std::size_t>(hit.idx / 64)] |= std::uint64_t{1} << (hit.idx % 64);
+    for (const SearchHit& hit : fixed)
+      frozen_[static_cast<std::size_t>(hit.idx / 64)] |= std::uint64_t{1} << (hit.idx % 64);
   }
   void offerNew(EntryIndex idx, double base) {
     if (!isFrozen(idx)) offer(idx, base);
@@ -61,7 +62,8 @@ class ScoreAccumulator {
     all.reserve(order_.size());
     for (std::size_t n = 0; n < order_.size(); ++n) {
       const EntryIndex idx = order_[n];
-      all.push_back({score_[static_cast<std::size_t>(idx)], entries_[static_cast<std::size_t>(idx)].w, static_cast<std::uint32_t>(n), idx});
+      all.push_back({score_[static_cast<std::size_t>(idx)], entries_[static_cast<std::size_t>(idx)].w,
+                     static_cast<std::uint32_t>(n), idx});
     }
     const auto before = [](const Ranked& a, const Ranked& b) {
       if (a.score != b.score) return a.score > b.score;
@@ -91,10 +93,12 @@ class ScoreAccumulator {
 
  private:
   bool isFrozen(EntryIndex idx) const {
-    return idx < static_cast<EntryIndex>(frozen_.size() * 64) && (frozen_[static_cast<std::size_t>(idx / 64)] >> (idx % 64) & 1);
+    return idx < static_cast<EntryIndex>(frozen_.size() * 64) &&
+           (frozen_[static_cast<std::size_t>(idx / 64)] >> (idx % 64) & 1);
   }
   bool present(EntryIndex idx) const {
-    return idx < static_cast<EntryIndex>(seen_.size() * 64) && (seen_[static_cast<std::size_t>(idx / 64)] >> (idx % 64) & 1);
+    return idx < static_cast<EntryIndex>(seen_.size() * 64) &&
+           (seen_[static_cast<std::size_t>(idx / 64)] >> (idx % 64) & 1);
   }
   void markPresent(EntryIndex idx) {
     if (seen_.empty()) seen_.assign((entries_.size() + 63) / 64, 0);
@@ -154,7 +158,8 @@ class NeedleFinder {
 
  private:
   bool matchesAt(std::string_view text, std::size_t start) const {
-    return start + needle_.size() <= text.size() && std::memcmp(text.data() + start, needle_.data(), needle_.size()) == 0;
+    return start + needle_.size() <= text.size() &&
+           std::memcmp(text.data() + start, needle_.data(), needle_.size()) == 0;
   }
 
 #if defined(__SSE2__) || defined(__wasm_simd128__)
@@ -173,7 +178,8 @@ class NeedleFinder {
     std::size_t start = from;
     // Blocks of 16 candidate starts whose every load stays inside the text.
     for (; start + n - 1 + 16 <= text.size(); start += 16) {
-      const Bytes16 hits = (load(text.data() + start + rare_) == first) & (load(text.data() + start + second_) == second);
+      const Bytes16 hits =
+          (load(text.data() + start + rare_) == first) & (load(text.data() + start + second_) == second);
       std::uint64_t halves[2];
       std::memcpy(halves, &hits, sizeof halves);
       if ((halves[0] | halves[1]) == 0) continue;
@@ -211,7 +217,6 @@ void scanBlobs(const BlobColumn& column, std::string_view needle, double base, S
     ++entry;
   }
 }
-
 
 bool hasKana(std::string_view n) {
   std::size_t pos = 0;

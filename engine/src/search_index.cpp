@@ -11,8 +11,7 @@ void addKey(KeyMap& map, std::string_view key, EntryIndex idx) {
   if (key.empty()) return;
   std::uint64_t head = 0;
   for (std::size_t n = 0; n < 8; ++n) head = (head << 8) | (n < key.size() ? static_cast<unsigned char>(key[n]) : 0u);
-  map.pairs.push_back(
-      {head, static_cast<std::uint32_t>(map.text.size()), static_cast<std::uint32_t>(key.size()), idx});
+  map.pairs.push_back({head, static_cast<std::uint32_t>(map.text.size()), static_cast<std::uint32_t>(key.size()), idx});
   map.text += key;
 }
 
@@ -43,12 +42,14 @@ KeyTable buildKeyTable(KeyMap map) {
 }
 
 bool isWordChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80;
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         static_cast<unsigned char>(c) >= 0x80;
 }
 
 std::string englishGlossKey(std::string_view gloss) {
   // Most glosses are plain ASCII: lower-case those in place, the rest the Unicode way.
-  const bool ascii = std::all_of(gloss.begin(), gloss.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const bool ascii =
+      std::all_of(gloss.begin(), gloss.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   std::string lower;
   if (ascii) {
     lower.assign(gloss);

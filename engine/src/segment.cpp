@@ -39,9 +39,7 @@ bool isKatakana(char32_t cp) {
   return (cp >= 0x30A1 && cp <= 0x30FA) || cp == LONG_VOWEL_MARK || (cp >= 0xFF66 && cp <= 0xFF9F);
 }
 bool isKana(char32_t cp) { return isHiragana(cp) || (cp >= 0x30A1 && cp <= 0x30FF) || (cp >= 0xFF66 && cp <= 0xFF9F); }
-bool isJapanese(char32_t cp) {
-  return isKana(cp) || isKanji(cp) || cp == U'々' || cp == LONG_VOWEL_MARK;
-}
+bool isJapanese(char32_t cp) { return isKana(cp) || isKanji(cp) || cp == U'々' || cp == LONG_VOWEL_MARK; }
 bool isAsciiLetter(char32_t cp) { return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z'); }
 bool isAsciiDigit(char32_t cp) { return cp >= '0' && cp <= '9'; }
 
@@ -115,7 +113,9 @@ bool hasPartOfSpeech(const DictionaryEntry& e, bool (*test)(std::string_view)) {
   return false;
 }
 
-bool isNounLike(std::string_view p) { return !p.starts_with("v") && !p.starts_with("adj-i") && p != "exp" && p != "int"; }
+bool isNounLike(std::string_view p) {
+  return !p.starts_with("v") && !p.starts_with("adj-i") && p != "exp" && p != "int";
+}
 
 // Whether an entry can be the word a chained form names: its part of speech has the class.
 bool entryHasClass(const DictionaryEntry& e, unsigned wordClass) {
@@ -193,27 +193,25 @@ void rank(std::vector<EntryIndex>& ids, const DictionaryStore& store, bool kanaT
 constexpr double WORD_COST = 1.0;
 constexpr double RARITY_PER_WEIGHT = 0.015;  // per weight point below the commonest words
 constexpr int COMMON_WEIGHT = 46;
-constexpr double DEINFLECTED_COST = 0.05;         // an exact match wins a tie
-constexpr double HONORIFIC_COST = 0.1;            // お名前 read through 名前
-constexpr double NUMERAL_RUN_COST = 1.3;          // 三千五百: worse than a word that spells it
-constexpr double UNKNOWN_COST = 2.5;              // one character no entry covers
-constexpr double UNKNOWN_KATAKANA_BASE = 1.8;     // a katakana run no entry covers, whole
+constexpr double DEINFLECTED_COST = 0.05;          // an exact match wins a tie
+constexpr double HONORIFIC_COST = 0.1;             // お名前 read through 名前
+constexpr double NUMERAL_RUN_COST = 1.3;           // 三千五百: worse than a word that spells it
+constexpr double UNKNOWN_COST = 2.5;               // one character no entry covers
+constexpr double UNKNOWN_KATAKANA_BASE = 1.8;      // a katakana run no entry covers, whole
 constexpr double UNKNOWN_KATAKANA_PER_CHAR = 0.3;  // so several known loanwords still win
 constexpr double KANJI_WORD_IN_KATAKANA_COST = 0.5;
-constexpr double SPLIT_PHRASE_COST = 1.5;         // ですか inside a sentence reads です|か
-constexpr double BROKEN_BOUNDARY_COST = 4.0;      // a boundary before ー or a small kana, after っ
-constexpr std::size_t INFLECTION_REACH = 10;      // kana an ending may add after a known stem
+constexpr double SPLIT_PHRASE_COST = 1.5;     // ですか inside a sentence reads です|か
+constexpr double BROKEN_BOUNDARY_COST = 4.0;  // a boundary before ー or a small kana, after っ
+constexpr std::size_t INFLECTION_REACH = 10;  // kana an ending may add after a known stem
 // A deinflection of more steps must name a clearly commoner word to win (された: する over される).
 constexpr int WEIGHT_PER_STEP = 4;
 
-double rarity(const DictionaryEntry& e) {
-  return std::max(0, COMMON_WEIGHT - e.w) * RARITY_PER_WEIGHT;
-}
+double rarity(const DictionaryEntry& e) { return std::max(0, COMMON_WEIGHT - e.w) * RARITY_PER_WEIGHT; }
 
 struct Match {
-  std::size_t length = 0;          // characters
-  std::vector<EntryIndex> ids;     // best first; empty for an unknown or numeral token
-  std::string base;                // dictionary form when deinflected
+  std::size_t length = 0;       // characters
+  std::vector<EntryIndex> ids;  // best first; empty for an unknown or numeral token
+  std::string base;             // dictionary form when deinflected
   std::vector<std::string> inflection;
   double cost = 0;
 };
@@ -348,7 +346,8 @@ class RunSegmenter {
       // The same text read both ways (した: 下, and the past of する): the exact word
       // first, the deinflected ones among the alternatives.
       for (EntryIndex idx : inflected.ids) {
-        if (std::find(out.back().ids.begin(), out.back().ids.end(), idx) == out.back().ids.end()) out.back().ids.push_back(idx);
+        if (std::find(out.back().ids.begin(), out.back().ids.end(), idx) == out.back().ids.end())
+          out.back().ids.push_back(idx);
       }
     }
     return out;
@@ -361,8 +360,9 @@ class RunSegmenter {
     for (std::size_t bytes = 0; bytes < stemBytes; ++last) bytes += chars_[last].folded.size();
     const std::size_t afterStem = last;
     const std::size_t pastStem = stemBytes + (afterStem < end_ ? chars_[afterStem].folded.size() : 0);
-    while (last < end_ && last - afterStem < INFLECTION_REACH &&
-           (isHiragana(chars_[last].key) || (STEM_AUXILIARY_KANJI.find(chars_[last].cp) != std::u32string_view::npos))) {
+    while (
+        last < end_ && last - afterStem < INFLECTION_REACH &&
+        (isHiragana(chars_[last].key) || (STEM_AUXILIARY_KANJI.find(chars_[last].cp) != std::u32string_view::npos))) {
       ++last;
     }
     // Each shorter span is a prefix of the longest one: fold it once.
@@ -389,7 +389,8 @@ class RunSegmenter {
         if (form.wordClass == CLASS_NOUN) continue;
         // Endings change only the end: a form going on past the longest known beginning is no key.
         const std::size_t kept = static_cast<std::size_t>(
-            std::mismatch(form.form.begin(), form.form.end(), surface.begin(), surface.end()).first - form.form.begin());
+            std::mismatch(form.form.begin(), form.form.end(), surface.begin(), surface.end()).first -
+            form.form.begin());
         if (kept >= pastStem) continue;
         ids.clear();
         for (auto set : exactBoth(form.form)) {

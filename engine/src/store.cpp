@@ -8,8 +8,8 @@
 
 #include <array>
 #include <atomic>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #include "veltori/utf8.h"
@@ -91,8 +91,8 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
  public:
   enum class FileKind { word, kanji };
 
-  RecordBuilder(FileKind kind, std::string_view source, const rapidjson::StringStream& stream,
-                DictionaryStore& store, RawRecords& raw)
+  RecordBuilder(FileKind kind, std::string_view source, const rapidjson::StringStream& stream, DictionaryStore& store,
+                RawRecords& raw)
       : kind_(kind), source_(source), stream_(stream), store_(store), raw_(raw) {}
 
   const std::string& error() const { return error_; }
@@ -104,8 +104,9 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
   bool Uint(unsigned v) { return number(static_cast<double>(v), true, v); }
   bool Int64(std::int64_t v) { return number(static_cast<double>(v), true, v); }
   bool Uint64(std::uint64_t v) {
-    return v > static_cast<std::uint64_t>(INT64_MAX) ? number(static_cast<double>(v), false, 0)
-                                                      : number(static_cast<double>(v), true, static_cast<std::int64_t>(v));
+    return v > static_cast<std::uint64_t>(INT64_MAX)
+               ? number(static_cast<double>(v), false, 0)
+               : number(static_cast<double>(v), true, static_cast<std::int64_t>(v));
   }
   bool Double(double d) {
     const bool integral = std::isfinite(d) && std::floor(d) == d && std::fabs(d) < 9.0e15;
@@ -130,10 +131,10 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
   struct Frame {
     Role role;
     bool isObject;
-    MemberName key;       // current member name (objects)
-    Run* run = nullptr;   // the list being filled (string lists, senses, examples)
+    MemberName key;          // current member name (objects)
+    Run* run = nullptr;      // the list being filled (string lists, senses, examples)
     const char* field = "";  // name of the list, for messages
-    unsigned seen = 0;    // required members present (bit flags)
+    unsigned seen = 0;       // required members present (bit flags)
   };
   struct Value {
     enum Kind { null, string, number, other } kind;
@@ -320,8 +321,8 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
   struct RecordSchema {
     std::array<ListMember<Record>, Lists> lists;
     std::array<std::string_view, Scalars> scalars;
-    const char* listLabel;        // how messages name a list member: "\"k\"" or "sense member \"p\""
-    const char* scalarMessage;    // what a scalar that is an array or object is told
+    const char* listLabel;      // how messages name a list member: "\"k\"" or "sense member \"p\""
+    const char* scalarMessage;  // what a scalar that is an array or object is told
   };
 
   static constexpr RecordSchema<RawEntry, 4, 3> ENTRY_MEMBERS{
@@ -332,21 +333,19 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
       {"i", "w", "t"},
       "",
       "has the wrong type"};
-  static constexpr RecordSchema<RawKanji, 3, 6> KANJI_MEMBERS{
-      {{{"on", &RawKanji::on, Role::strings, Pool::text, 0},
-        {"kun", &RawKanji::kun, Role::strings, Pool::text, 0},
-        {"m", &RawKanji::m, Role::strings, Pool::text, 0}}},
-      {"c", "s", "rad", "g", "j", "f"},
-      "",
-      "has the wrong type"};
-  static constexpr RecordSchema<RawSense, 4, 0> SENSE_MEMBERS{
-      {{{"p", &RawSense::p, Role::strings, Pool::text, 0},
-        {"c", &RawSense::c, Role::glosses, Pool::text, SEEN_C},
-        {"e", &RawSense::e, Role::strings, Pool::text, SEEN_E},
-        {"m", &RawSense::m, Role::strings, Pool::text, 0}}},
-      {},
-      "sense member ",
-      ""};
+  static constexpr RecordSchema<RawKanji, 3, 6> KANJI_MEMBERS{{{{"on", &RawKanji::on, Role::strings, Pool::text, 0},
+                                                                {"kun", &RawKanji::kun, Role::strings, Pool::text, 0},
+                                                                {"m", &RawKanji::m, Role::strings, Pool::text, 0}}},
+                                                              {"c", "s", "rad", "g", "j", "f"},
+                                                              "",
+                                                              "has the wrong type"};
+  static constexpr RecordSchema<RawSense, 4, 0> SENSE_MEMBERS{{{{"p", &RawSense::p, Role::strings, Pool::text, 0},
+                                                                {"c", &RawSense::c, Role::glosses, Pool::text, SEEN_C},
+                                                                {"e", &RawSense::e, Role::strings, Pool::text, SEEN_E},
+                                                                {"m", &RawSense::m, Role::strings, Pool::text, 0}}},
+                                                              {},
+                                                              "sense member ",
+                                                              ""};
   static constexpr RecordSchema<ExampleSentence, 0, 3> EXAMPLE_MEMBERS{{}, {"j", "z", "s"}, "", "must be a string"};
 
   std::size_t poolSize(Pool pool) const {
@@ -384,7 +383,8 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
 
   bool open(bool isObject) {
     if (frames_.empty()) {
-      if (!isObject) return fail(std::string(fileName()) + ": expected a JSON object with an \"" + recordsKey() + "\" array");
+      if (!isObject)
+        return fail(std::string(fileName()) + ": expected a JSON object with an \"" + recordsKey() + "\" array");
       push(Role::root, true);
       return true;
     }
@@ -408,7 +408,8 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
         push(Role::skip, isObject);
         return true;
       case Role::records:
-        if (!isObject) return fail(std::string(fileName()) + ": every item of \"" + recordsKey() + "\" must be an object");
+        if (!isObject)
+          return fail(std::string(fileName()) + ": every item of \"" + recordsKey() + "\" must be an object");
         recordStart_ = stream_.Tell() - 1;
         haveId_ = haveWeight_ = haveChar_ = false;
         if (kind_ == FileKind::word) {
@@ -492,8 +493,7 @@ class RecordBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
   bool sawRecords_ = false;
 };
 
-std::string parseFile(RecordBuilder::FileKind kind, const std::string& text, DictionaryStore& store,
-                      RawRecords& raw) {
+std::string parseFile(RecordBuilder::FileKind kind, const std::string& text, DictionaryStore& store, RawRecords& raw) {
   rapidjson::StringStream stream(text.c_str());
   RecordBuilder builder(kind, text, stream, store, raw);
   rapidjson::Reader reader;
@@ -548,10 +548,9 @@ std::variant<std::shared_ptr<const LoadedDictionary>, LoadError> buildDictionary
   }
   store.entries.reserve(raw.entries.size());
   for (const RawEntry& e : raw.entries) {
-    store.entries.push_back(DictionaryEntry{e.i, texts(e.k), texts(e.r),
-                                            std::span<const Sense>(store.sensePool).subspan(e.s.start, e.s.count), e.w,
-                                            e.t,
-                                            std::span<const ExampleSentence>(store.examplePool).subspan(e.x.start, e.x.count)});
+    store.entries.push_back(DictionaryEntry{
+        e.i, texts(e.k), texts(e.r), std::span<const Sense>(store.sensePool).subspan(e.s.start, e.s.count), e.w, e.t,
+        std::span<const ExampleSentence>(store.examplePool).subspan(e.x.start, e.x.count)});
   }
   // A later record with the same character replaces an earlier one.
   store.kanjiMap.reserve(raw.kanji.size());

@@ -102,7 +102,9 @@ std::string csvQuote(std::string_view value) {
 }
 
 std::string buildAnkiCsv(const std::vector<const DictionaryEntry*>& entries) {
-  std::string out = "\uFEFF" "表记,读音,罗马字,释义,例句";
+  std::string out =
+      "\uFEFF"
+      "表记,读音,罗马字,释义,例句";
   for (const DictionaryEntry* entry : entries) {
     std::string meanings;
     for (std::size_t i = 0; i < entry->s.size(); ++i) {
@@ -112,8 +114,7 @@ std::string buildAnkiCsv(const std::vector<const DictionaryEntry*>& entries) {
       meanings += std::to_string(i + 1) + ". " + glosses;
     }
     const std::string example =
-        entry->x.empty() ? std::string()
-                         : std::string(entry->x.front().j) + "\u3000" + std::string(entry->x.front().z);
+        entry->x.empty() ? std::string() : std::string(entry->x.front().j) + "\u3000" + std::string(entry->x.front().z);
     out += "\r\n";
     out += csvQuote(wordOf(*entry)) + ",";
     out += csvQuote(join(entry->r, "\u30FB")) + ",";

@@ -19,34 +19,104 @@ struct DigraphRomaji {
 
 // Single kana, then the small kana that have a reading of their own.
 constexpr KanaRomaji ROMAJI_KANA[] = {
-    {U'あ', "a"},   {U'い', "i"},  {U'う', "u"},   {U'え', "e"},  {U'お', "o"},  {U'か', "ka"}, {U'き', "ki"},
-    {U'く', "ku"},  {U'け', "ke"}, {U'こ', "ko"},  {U'さ', "sa"}, {U'し', "shi"}, {U'す', "su"}, {U'せ', "se"},
-    {U'そ', "so"},  {U'た', "ta"}, {U'ち', "chi"}, {U'つ', "tsu"}, {U'て', "te"}, {U'と', "to"}, {U'な', "na"},
-    {U'に', "ni"},  {U'ぬ', "nu"}, {U'ね', "ne"},  {U'の', "no"}, {U'は', "ha"}, {U'ひ', "hi"}, {U'ふ', "fu"},
-    {U'へ', "he"},  {U'ほ', "ho"}, {U'ま', "ma"},  {U'み', "mi"}, {U'む', "mu"}, {U'め', "me"}, {U'も', "mo"},
-    {U'や', "ya"},  {U'ゆ', "yu"}, {U'よ', "yo"},  {U'ら', "ra"}, {U'り', "ri"}, {U'る', "ru"}, {U'れ', "re"},
-    {U'ろ', "ro"},  {U'わ', "wa"}, {U'ゐ', "i"},   {U'ゑ', "e"},  {U'を', "o"},  {U'ん', "n"},  {U'が', "ga"},
-    {U'ぎ', "gi"},  {U'ぐ', "gu"}, {U'げ', "ge"},  {U'ご', "go"}, {U'ざ', "za"}, {U'じ', "ji"}, {U'ず', "zu"},
-    {U'ぜ', "ze"},  {U'ぞ', "zo"}, {U'だ', "da"},  {U'ぢ', "ji"}, {U'づ', "zu"}, {U'で', "de"}, {U'ど', "do"},
-    {U'ば', "ba"},  {U'び', "bi"}, {U'ぶ', "bu"},  {U'べ', "be"}, {U'ぼ', "bo"}, {U'ぱ', "pa"}, {U'ぴ', "pi"},
-    {U'ぷ', "pu"},  {U'ぺ', "pe"}, {U'ぽ', "po"},  {U'ゔ', "vu"},
+    {U'あ', "a"},
+    {U'い', "i"},
+    {U'う', "u"},
+    {U'え', "e"},
+    {U'お', "o"},
+    {U'か', "ka"},
+    {U'き', "ki"},
+    {U'く', "ku"},
+    {U'け', "ke"},
+    {U'こ', "ko"},
+    {U'さ', "sa"},
+    {U'し', "shi"},
+    {U'す', "su"},
+    {U'せ', "se"},
+    {U'そ', "so"},
+    {U'た', "ta"},
+    {U'ち', "chi"},
+    {U'つ', "tsu"},
+    {U'て', "te"},
+    {U'と', "to"},
+    {U'な', "na"},
+    {U'に', "ni"},
+    {U'ぬ', "nu"},
+    {U'ね', "ne"},
+    {U'の', "no"},
+    {U'は', "ha"},
+    {U'ひ', "hi"},
+    {U'ふ', "fu"},
+    {U'へ', "he"},
+    {U'ほ', "ho"},
+    {U'ま', "ma"},
+    {U'み', "mi"},
+    {U'む', "mu"},
+    {U'め', "me"},
+    {U'も', "mo"},
+    {U'や', "ya"},
+    {U'ゆ', "yu"},
+    {U'よ', "yo"},
+    {U'ら', "ra"},
+    {U'り', "ri"},
+    {U'る', "ru"},
+    {U'れ', "re"},
+    {U'ろ', "ro"},
+    {U'わ', "wa"},
+    {U'ゐ', "i"},
+    {U'ゑ', "e"},
+    {U'を', "o"},
+    {U'ん', "n"},
+    {U'が', "ga"},
+    {U'ぎ', "gi"},
+    {U'ぐ', "gu"},
+    {U'げ', "ge"},
+    {U'ご', "go"},
+    {U'ざ', "za"},
+    {U'じ', "ji"},
+    {U'ず', "zu"},
+    {U'ぜ', "ze"},
+    {U'ぞ', "zo"},
+    {U'だ', "da"},
+    {U'ぢ', "ji"},
+    {U'づ', "zu"},
+    {U'で', "de"},
+    {U'ど', "do"},
+    {U'ば', "ba"},
+    {U'び', "bi"},
+    {U'ぶ', "bu"},
+    {U'べ', "be"},
+    {U'ぼ', "bo"},
+    {U'ぱ', "pa"},
+    {U'ぴ', "pi"},
+    {U'ぷ', "pu"},
+    {U'ぺ', "pe"},
+    {U'ぽ', "po"},
+    {U'ゔ', "vu"},
     // small kana
-    {U'ぁ', "a"},   {U'ぃ', "i"},  {U'ぅ', "u"},   {U'ぇ', "e"},  {U'ぉ', "o"},  {U'ゎ', "wa"},
+    {U'ぁ', "a"},
+    {U'ぃ', "i"},
+    {U'ぅ', "u"},
+    {U'ぇ', "e"},
+    {U'ぉ', "o"},
+    {U'ゎ', "wa"},
 };
 
 constexpr DigraphRomaji ROMAJI_DIGRAPHS[] = {
-    {U'し', U'ゃ', "sha"}, {U'し', U'ゅ', "shu"}, {U'し', U'ょ', "sho"}, {U'ち', U'ゃ', "cha"}, {U'ち', U'ゅ', "chu"},
-    {U'ち', U'ょ', "cho"}, {U'じ', U'ゃ', "ja"},  {U'じ', U'ゅ', "ju"},  {U'じ', U'ょ', "jo"},
-    {U'き', U'ゃ', "kya"}, {U'き', U'ゅ', "kyu"}, {U'き', U'ょ', "kyo"}, {U'に', U'ゃ', "nya"}, {U'に', U'ゅ', "nyu"},
-    {U'に', U'ょ', "nyo"}, {U'ひ', U'ゃ', "hya"}, {U'ひ', U'ゅ', "hyu"}, {U'ひ', U'ょ', "hyo"}, {U'み', U'ゃ', "mya"},
-    {U'み', U'ゅ', "myu"}, {U'み', U'ょ', "myo"}, {U'り', U'ゃ', "rya"}, {U'り', U'ゅ', "ryu"}, {U'り', U'ょ', "ryo"},
-    {U'ぎ', U'ゃ', "gya"}, {U'ぎ', U'ゅ', "gyu"}, {U'ぎ', U'ょ', "gyo"}, {U'び', U'ゃ', "bya"}, {U'び', U'ゅ', "byu"},
-    {U'び', U'ょ', "byo"}, {U'ぴ', U'ゃ', "pya"}, {U'ぴ', U'ゅ', "pyu"}, {U'ぴ', U'ょ', "pyo"},
-    {U'ふ', U'ぁ', "fa"},  {U'ふ', U'ぃ', "fi"},  {U'ふ', U'ぇ', "fe"},  {U'ふ', U'ぉ', "fo"},  {U'ふ', U'ゅ', "fyu"},
-    {U'う', U'ぃ', "wi"},  {U'う', U'ぇ', "we"},  {U'う', U'ぉ', "wo"},  {U'つ', U'ぁ', "tsa"}, {U'つ', U'ぃ', "tsi"},
-    {U'つ', U'ぇ', "tse"}, {U'つ', U'ぉ', "tso"}, {U'て', U'ぃ', "ti"},  {U'て', U'ゅ', "tyu"}, {U'で', U'ぃ', "di"},
-    {U'で', U'ゅ', "dyu"}, {U'と', U'ぅ', "tu"},  {U'ど', U'ぅ', "du"},  {U'う', U'\u309B', "vu"}, {U'ゔ', U'ぁ', "va"},
-    {U'ゔ', U'ぉ', "vo"},
+    {U'し', U'ゃ', "sha"}, {U'し', U'ゅ', "shu"}, {U'し', U'ょ', "sho"}, {U'ち', U'ゃ', "cha"},
+    {U'ち', U'ゅ', "chu"}, {U'ち', U'ょ', "cho"}, {U'じ', U'ゃ', "ja"},  {U'じ', U'ゅ', "ju"},
+    {U'じ', U'ょ', "jo"},  {U'き', U'ゃ', "kya"}, {U'き', U'ゅ', "kyu"}, {U'き', U'ょ', "kyo"},
+    {U'に', U'ゃ', "nya"}, {U'に', U'ゅ', "nyu"}, {U'に', U'ょ', "nyo"}, {U'ひ', U'ゃ', "hya"},
+    {U'ひ', U'ゅ', "hyu"}, {U'ひ', U'ょ', "hyo"}, {U'み', U'ゃ', "mya"}, {U'み', U'ゅ', "myu"},
+    {U'み', U'ょ', "myo"}, {U'り', U'ゃ', "rya"}, {U'り', U'ゅ', "ryu"}, {U'り', U'ょ', "ryo"},
+    {U'ぎ', U'ゃ', "gya"}, {U'ぎ', U'ゅ', "gyu"}, {U'ぎ', U'ょ', "gyo"}, {U'び', U'ゃ', "bya"},
+    {U'び', U'ゅ', "byu"}, {U'び', U'ょ', "byo"}, {U'ぴ', U'ゃ', "pya"}, {U'ぴ', U'ゅ', "pyu"},
+    {U'ぴ', U'ょ', "pyo"}, {U'ふ', U'ぁ', "fa"},  {U'ふ', U'ぃ', "fi"},  {U'ふ', U'ぇ', "fe"},
+    {U'ふ', U'ぉ', "fo"},  {U'ふ', U'ゅ', "fyu"}, {U'う', U'ぃ', "wi"},  {U'う', U'ぇ', "we"},
+    {U'う', U'ぉ', "wo"},  {U'つ', U'ぁ', "tsa"}, {U'つ', U'ぃ', "tsi"}, {U'つ', U'ぇ', "tse"},
+    {U'つ', U'ぉ', "tso"}, {U'て', U'ぃ', "ti"},  {U'て', U'ゅ', "tyu"}, {U'で', U'ぃ', "di"},
+    {U'で', U'ゅ', "dyu"}, {U'と', U'ぅ', "tu"},  {U'ど', U'ぅ', "du"},  {U'う', U'\u309B', "vu"},
+    {U'ゔ', U'ぁ', "va"},  {U'ゔ', U'ぉ', "vo"},
 };
 static_assert(std::size(ROMAJI_DIGRAPHS) == 54);
 static_assert(std::size(ROMAJI_KANA) == 74 + 6);
@@ -73,7 +143,15 @@ const KanaRomaji* kanaRomaji(char32_t cp) {
 
 bool canEndDigraph(char32_t cp) {
   switch (cp) {
-    case U'ゃ': case U'ゅ': case U'ょ': case U'ぁ': case U'ぃ': case U'ぅ': case U'ぇ': case U'ぉ': case U'\u309B':
+    case U'ゃ':
+    case U'ゅ':
+    case U'ょ':
+    case U'ぁ':
+    case U'ぃ':
+    case U'ぅ':
+    case U'ぇ':
+    case U'ぉ':
+    case U'\u309B':
       return true;
     default:
       return false;
@@ -119,8 +197,7 @@ std::optional<char32_t> firstRomajiChar(const std::u32string& s, std::size_t p) 
   return nextCodePoint(unit, pos);
 }
 
-std::string replaceAll(std::string_view text, std::string_view a, std::string_view b,
-                       std::string_view replacement) {
+std::string replaceAll(std::string_view text, std::string_view a, std::string_view b, std::string_view replacement) {
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;
@@ -167,9 +244,8 @@ bool allKanji(std::string_view text) {
 }
 
 bool isWhiteSpace(char32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-         cp == 0x205F || cp == 0x3000 || cp == 0xFEFF;
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) ||
+         cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000 || cp == 0xFEFF;
 }
 
 std::string trimWhiteSpace(std::string_view text) {
@@ -334,40 +410,33 @@ struct RomajiSpelling {
   std::u32string_view kana;
 };
 constexpr RomajiSpelling ROMAJI_SPELLINGS[] = {
-    {"a", U"あ"}, {"i", U"い"}, {"u", U"う"}, {"e", U"え"}, {"o", U"お"},
-    {"ka", U"か"}, {"ki", U"き"}, {"ku", U"く"}, {"ke", U"け"}, {"ko", U"こ"},
-    {"kya", U"きゃ"}, {"kyu", U"きゅ"}, {"kyo", U"きょ"},
-    {"sa", U"さ"}, {"shi", U"し"}, {"si", U"し"}, {"su", U"す"}, {"se", U"せ"}, {"so", U"そ"},
-    {"sha", U"しゃ"}, {"shu", U"しゅ"}, {"sho", U"しょ"}, {"she", U"しぇ"},
-    {"sya", U"しゃ"}, {"syu", U"しゅ"}, {"syo", U"しょ"},
-    {"ta", U"た"}, {"chi", U"ち"}, {"ti", U"ち"}, {"tsu", U"つ"}, {"tu", U"つ"}, {"te", U"て"}, {"to", U"と"},
-    {"cha", U"ちゃ"}, {"chu", U"ちゅ"}, {"cho", U"ちょ"}, {"che", U"ちぇ"},
-    {"tya", U"ちゃ"}, {"tyu", U"ちゅ"}, {"tyo", U"ちょ"}, {"cya", U"ちゃ"}, {"cyu", U"ちゅ"}, {"cyo", U"ちょ"},
-    {"na", U"な"}, {"ni", U"に"}, {"nu", U"ぬ"}, {"ne", U"ね"}, {"no", U"の"},
-    {"nya", U"にゃ"}, {"nyu", U"にゅ"}, {"nyo", U"にょ"},
-    {"ha", U"は"}, {"hi", U"ひ"}, {"fu", U"ふ"}, {"hu", U"ふ"}, {"he", U"へ"}, {"ho", U"ほ"},
-    {"hya", U"ひゃ"}, {"hyu", U"ひゅ"}, {"hyo", U"ひょ"}, {"fa", U"ふぁ"}, {"fi", U"ふぃ"}, {"fe", U"ふぇ"}, {"fo", U"ふぉ"},
-    {"ma", U"ま"}, {"mi", U"み"}, {"mu", U"む"}, {"me", U"め"}, {"mo", U"も"},
-    {"mya", U"みゃ"}, {"myu", U"みゅ"}, {"myo", U"みょ"},
-    {"ya", U"や"}, {"yu", U"ゆ"}, {"yo", U"よ"},
-    {"ra", U"ら"}, {"ri", U"り"}, {"ru", U"る"}, {"re", U"れ"}, {"ro", U"ろ"},
-    {"rya", U"りゃ"}, {"ryu", U"りゅ"}, {"ryo", U"りょ"},
-    {"wa", U"わ"}, {"wo", U"を"}, {"wi", U"うぃ"}, {"we", U"うぇ"},
-    {"ga", U"が"}, {"gi", U"ぎ"}, {"gu", U"ぐ"}, {"ge", U"げ"}, {"go", U"ご"},
-    {"gya", U"ぎゃ"}, {"gyu", U"ぎゅ"}, {"gyo", U"ぎょ"},
-    {"za", U"ざ"}, {"ji", U"じ"}, {"zi", U"じ"}, {"zu", U"ず"}, {"ze", U"ぜ"}, {"zo", U"ぞ"},
-    {"ja", U"じゃ"}, {"ju", U"じゅ"}, {"jo", U"じょ"}, {"je", U"じぇ"},
-    {"zya", U"じゃ"}, {"zyu", U"じゅ"}, {"zyo", U"じょ"}, {"jya", U"じゃ"}, {"jyu", U"じゅ"}, {"jyo", U"じょ"},
-    {"da", U"だ"}, {"di", U"ぢ"}, {"du", U"づ"}, {"de", U"で"}, {"do", U"ど"},
-    {"dya", U"ぢゃ"}, {"dyu", U"ぢゅ"}, {"dyo", U"ぢょ"},
-    {"ba", U"ば"}, {"bi", U"び"}, {"bu", U"ぶ"}, {"be", U"べ"}, {"bo", U"ぼ"},
-    {"bya", U"びゃ"}, {"byu", U"びゅ"}, {"byo", U"びょ"},
-    {"pa", U"ぱ"}, {"pi", U"ぴ"}, {"pu", U"ぷ"}, {"pe", U"ぺ"}, {"po", U"ぽ"},
-    {"pya", U"ぴゃ"}, {"pyu", U"ぴゅ"}, {"pyo", U"ぴょ"},
-    {"va", U"ゔぁ"}, {"vi", U"ゔぃ"}, {"vu", U"ゔ"}, {"ve", U"ゔぇ"}, {"vo", U"ゔぉ"},
-    {"xa", U"ぁ"}, {"xi", U"ぃ"}, {"xu", U"ぅ"}, {"xe", U"ぇ"}, {"xo", U"ぉ"}, {"xtu", U"っ"}, {"xtsu", U"っ"},
-    {"la", U"ぁ"}, {"li", U"ぃ"}, {"lu", U"ぅ"}, {"le", U"ぇ"}, {"lo", U"ぉ"}, {"ltu", U"っ"},
-    {"xya", U"ゃ"}, {"xyu", U"ゅ"}, {"xyo", U"ょ"}, {"nn", U"ん"}, {"n'", U"ん"},
+    {"a", U"あ"},     {"i", U"い"},     {"u", U"う"},     {"e", U"え"},     {"o", U"お"},     {"ka", U"か"},
+    {"ki", U"き"},    {"ku", U"く"},    {"ke", U"け"},    {"ko", U"こ"},    {"kya", U"きゃ"}, {"kyu", U"きゅ"},
+    {"kyo", U"きょ"}, {"sa", U"さ"},    {"shi", U"し"},   {"si", U"し"},    {"su", U"す"},    {"se", U"せ"},
+    {"so", U"そ"},    {"sha", U"しゃ"}, {"shu", U"しゅ"}, {"sho", U"しょ"}, {"she", U"しぇ"}, {"sya", U"しゃ"},
+    {"syu", U"しゅ"}, {"syo", U"しょ"}, {"ta", U"た"},    {"chi", U"ち"},   {"ti", U"ち"},    {"tsu", U"つ"},
+    {"tu", U"つ"},    {"te", U"て"},    {"to", U"と"},    {"cha", U"ちゃ"}, {"chu", U"ちゅ"}, {"cho", U"ちょ"},
+    {"che", U"ちぇ"}, {"tya", U"ちゃ"}, {"tyu", U"ちゅ"}, {"tyo", U"ちょ"}, {"cya", U"ちゃ"}, {"cyu", U"ちゅ"},
+    {"cyo", U"ちょ"}, {"na", U"な"},    {"ni", U"に"},    {"nu", U"ぬ"},    {"ne", U"ね"},    {"no", U"の"},
+    {"nya", U"にゃ"}, {"nyu", U"にゅ"}, {"nyo", U"にょ"}, {"ha", U"は"},    {"hi", U"ひ"},    {"fu", U"ふ"},
+    {"hu", U"ふ"},    {"he", U"へ"},    {"ho", U"ほ"},    {"hya", U"ひゃ"}, {"hyu", U"ひゅ"}, {"hyo", U"ひょ"},
+    {"fa", U"ふぁ"},  {"fi", U"ふぃ"},  {"fe", U"ふぇ"},  {"fo", U"ふぉ"},  {"ma", U"ま"},    {"mi", U"み"},
+    {"mu", U"む"},    {"me", U"め"},    {"mo", U"も"},    {"mya", U"みゃ"}, {"myu", U"みゅ"}, {"myo", U"みょ"},
+    {"ya", U"や"},    {"yu", U"ゆ"},    {"yo", U"よ"},    {"ra", U"ら"},    {"ri", U"り"},    {"ru", U"る"},
+    {"re", U"れ"},    {"ro", U"ろ"},    {"rya", U"りゃ"}, {"ryu", U"りゅ"}, {"ryo", U"りょ"}, {"wa", U"わ"},
+    {"wo", U"を"},    {"wi", U"うぃ"},  {"we", U"うぇ"},  {"ga", U"が"},    {"gi", U"ぎ"},    {"gu", U"ぐ"},
+    {"ge", U"げ"},    {"go", U"ご"},    {"gya", U"ぎゃ"}, {"gyu", U"ぎゅ"}, {"gyo", U"ぎょ"}, {"za", U"ざ"},
+    {"ji", U"じ"},    {"zi", U"じ"},    {"zu", U"ず"},    {"ze", U"ぜ"},    {"zo", U"ぞ"},    {"ja", U"じゃ"},
+    {"ju", U"じゅ"},  {"jo", U"じょ"},  {"je", U"じぇ"},  {"zya", U"じゃ"}, {"zyu", U"じゅ"}, {"zyo", U"じょ"},
+    {"jya", U"じゃ"}, {"jyu", U"じゅ"}, {"jyo", U"じょ"}, {"da", U"だ"},    {"di", U"ぢ"},    {"du", U"づ"},
+    {"de", U"で"},    {"do", U"ど"},    {"dya", U"ぢゃ"}, {"dyu", U"ぢゅ"}, {"dyo", U"ぢょ"}, {"ba", U"ば"},
+    {"bi", U"び"},    {"bu", U"ぶ"},    {"be", U"べ"},    {"bo", U"ぼ"},    {"bya", U"びゃ"}, {"byu", U"びゅ"},
+    {"byo", U"びょ"}, {"pa", U"ぱ"},    {"pi", U"ぴ"},    {"pu", U"ぷ"},    {"pe", U"ぺ"},    {"po", U"ぽ"},
+    {"pya", U"ぴゃ"}, {"pyu", U"ぴゅ"}, {"pyo", U"ぴょ"}, {"va", U"ゔぁ"},  {"vi", U"ゔぃ"},  {"vu", U"ゔ"},
+    {"ve", U"ゔぇ"},  {"vo", U"ゔぉ"},  {"xa", U"ぁ"},    {"xi", U"ぃ"},    {"xu", U"ぅ"},    {"xe", U"ぇ"},
+    {"xo", U"ぉ"},    {"xtu", U"っ"},   {"xtsu", U"っ"},  {"la", U"ぁ"},    {"li", U"ぃ"},    {"lu", U"ぅ"},
+    {"le", U"ぇ"},    {"lo", U"ぉ"},    {"ltu", U"っ"},   {"xya", U"ゃ"},   {"xyu", U"ゅ"},   {"xyo", U"ょ"},
+    {"nn", U"ん"},    {"n'", U"ん"},
 };
 
 bool isLatinVowel(char c) { return c == 'a' || c == 'i' || c == 'u' || c == 'e' || c == 'o'; }
@@ -424,12 +493,28 @@ std::optional<std::string> romajiToHiragana(std::string_view latin) {
     const std::size_t start = pos;
     const char32_t cp = nextCodePoint(latin, pos);
     switch (cp) {
-      case U'ā': case U'â': text += "aa"; break;
-      case U'ī': case U'î': text += "ii"; break;
-      case U'ū': case U'û': text += "uu"; break;
-      case U'ē': case U'ê': text += "ee"; break;
-      case U'ō': case U'ô': text += "oo"; break;
-      default: text.append(latin.substr(start, pos - start));
+      case U'ā':
+      case U'â':
+        text += "aa";
+        break;
+      case U'ī':
+      case U'î':
+        text += "ii";
+        break;
+      case U'ū':
+      case U'û':
+        text += "uu";
+        break;
+      case U'ē':
+      case U'ê':
+        text += "ee";
+        break;
+      case U'ō':
+      case U'ô':
+        text += "oo";
+        break;
+      default:
+        text.append(latin.substr(start, pos - start));
     }
   }
   std::u32string kana;

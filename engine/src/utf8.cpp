@@ -54,8 +54,8 @@ std::size_t decodeStep(std::string_view s, std::size_t pos, char32_t& cp) {
 }
 
 bool hasBom(std::string_view s) {
-  return s.size() >= 3 && static_cast<unsigned char>(s[0]) == 0xEF &&
-         static_cast<unsigned char>(s[1]) == 0xBB && static_cast<unsigned char>(s[2]) == 0xBF;
+  return s.size() >= 3 && static_cast<unsigned char>(s[0]) == 0xEF && static_cast<unsigned char>(s[1]) == 0xBB &&
+         static_cast<unsigned char>(s[2]) == 0xBF;
 }
 
 }  // namespace

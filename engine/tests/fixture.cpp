@@ -26,8 +26,8 @@ std::string syntheticWordFile(int count) {
     if (n > 0) out += ",";
     // Readings かa, かb ... share the prefix か; romaji "ka" + letters.
     const std::string suffix = std::to_string(n);
-    out += R"({"i":)" + std::to_string(2000000 + n) + R"(,"k":[],"r":["か)" + suffix + R"("],"s":[{"p":["n"],"c":["词)" +
-           suffix + R"("],"e":["word )" + suffix + R"("],"m":[]}],"w":36})";
+    out += R"({"i":)" + std::to_string(2000000 + n) + R"(,"k":[],"r":["か)" + suffix +
+           R"("],"s":[{"p":["n"],"c":["词)" + suffix + R"("],"e":["word )" + suffix + R"("],"m":[]}],"w":36})";
   }
   return out + "]}";
 }

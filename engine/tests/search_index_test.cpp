@@ -44,9 +44,10 @@ TEST(SearchIndex, BlobsHoldEveryPieceAndNullGlossesAsEmptyText) {
   const auto& index = fixtureDictionary().index;
   const EntryIndex loose = idOf(1552100);
   EXPECT_EQ(index.zhBlobs.at(loose), "马虎 敷衍 适当 相当 ");
-  EXPECT_EQ(index.blobs.at(loose),
-            "いい加減\nいいかげん\niikagen\n马虎\n敷衍\nirresponsible\nperfunctory\n适当\nmoderate\nright\n相当\nrather\n"
-            "quite\n\nthat's enough!\ngive me a \"break\"");
+  EXPECT_EQ(
+      index.blobs.at(loose),
+      "いい加減\nいいかげん\niikagen\n马虎\n敷衍\nirresponsible\nperfunctory\n适当\nmoderate\nright\n相当\nrather\n"
+      "quite\n\nthat's enough!\ngive me a \"break\"");
   EXPECT_NE(index.blobs.at(idOf(1154680)).find("ōsaka (city)"), std::string_view::npos);
   EXPECT_EQ(index.blobs.size(), fixtureDictionary().store.entries.size());
 }

@@ -18,7 +18,8 @@ std::string errorOf(std::string word, std::string kanji) {
   return error ? error->message : std::string();
 }
 
-const char* VALID_WORD = R"({"entries":[{"i":1,"k":[],"r":["あ"],"s":[{"p":["n"],"c":["啊"],"e":["ah"],"m":[]}],"w":36}]})";
+const char* VALID_WORD =
+    R"({"entries":[{"i":1,"k":[],"r":["あ"],"s":[{"p":["n"],"c":["啊"],"e":["ah"],"m":[]}],"w":36}]})";
 
 TEST(Store, BuildsFromTheFixture) {
   const auto& store = fixtureDictionary().store;
@@ -64,7 +65,11 @@ TEST(Store, RecordsKeepTheirFieldsAndJsonText) {
 }
 
 TEST(Store, DecodesMalformedUtf8AndDropsTheByteOrderMark) {
-  const std::string word = "\xEF\xBB\xBF" R"({"entries":[{"i":7,"k":["a)" "\xFF" R"("],"r":["あ"],"s":[{"p":["n"],"c":["啊"],"e":["ah"],"m":[]}],"w":36}]})";
+  const std::string word =
+      "\xEF\xBB\xBF"
+      R"({"entries":[{"i":7,"k":["a)"
+      "\xFF"
+      R"("],"r":["あ"],"s":[{"p":["n"],"c":["啊"],"e":["ah"],"m":[]}],"w":36}]})";
   auto built = buildDictionary(word, EMPTY_KANJI_FILE);
   ASSERT_TRUE(std::holds_alternative<std::shared_ptr<const LoadedDictionary>>(built));
   const auto& store = std::get<std::shared_ptr<const LoadedDictionary>>(built)->store;
@@ -124,7 +129,8 @@ TEST(Store, FailuresEndInAClearError) {
       {"entries not an array", R"({"entries":{}})", kanji, "\"entries\" must be an array"},
       {"entries null", R"({"entries":null})", kanji, "\"entries\" must be an array"},
       {"entry not an object", R"({"entries":[1]})", kanji, "must be an object"},
-      {"entry without k", R"({"entries":[{"i":1,"r":["あ"],"s":[],"w":1}]})", kanji, "entry 0: missing the \"k\" array"},
+      {"entry without k", R"({"entries":[{"i":1,"r":["あ"],"s":[],"w":1}]})", kanji,
+       "entry 0: missing the \"k\" array"},
       {"entry without r", R"({"entries":[{"i":1,"k":[],"s":[],"w":1}]})", kanji, "missing the \"r\" array"},
       {"entry without s", R"({"entries":[{"i":1,"k":[],"r":["あ"],"w":1}]})", kanji, "missing the \"s\" array"},
       {"k not an array", R"({"entries":[{"i":1,"k":"食","r":["あ"],"s":[],"w":1}]})", kanji, "\"k\" must be an array"},
@@ -133,16 +139,20 @@ TEST(Store, FailuresEndInAClearError) {
        "missing the \"c\" array"},
       {"sense without e", R"({"entries":[{"i":1,"k":[],"r":["あ"],"s":[{"p":[],"c":[],"m":[]}],"w":1}]})", kanji,
        "missing the \"e\" array"},
-      {"id not an integer", R"({"entries":[{"i":"1","k":[],"r":["あ"],"s":[],"w":1}]})", kanji, "\"i\" must be an integer"},
+      {"id not an integer", R"({"entries":[{"i":"1","k":[],"r":["あ"],"s":[],"w":1}]})", kanji,
+       "\"i\" must be an integer"},
       {"no weight", R"({"entries":[{"i":1,"k":[],"r":["あ"],"s":[]}]})", kanji, "missing the integer \"w\""},
       {"kanji file not JSON", VALID_WORD, "{", "kanji file: not valid JSON"},
       {"no kanji array", VALID_WORD, R"({"v":1})", "missing the \"kanji\" array"},
-      {"kanji without c", VALID_WORD, R"({"kanji":[{"on":[],"kun":[],"m":[],"s":1,"rad":1}]})", "missing the string \"c\""},
-      {"sense list an object", R"({"entries":[{"i":1,"k":[],"r":["あ"],"s":[{"p":{},"c":[],"e":[],"m":[]}],"w":1}]})", kanji,
-       "sense member \"p\" must be an array"},
-      {"weight an array", R"({"entries":[{"i":1,"k":[],"r":["あ"],"s":[],"w":[1]}]})", kanji, "\"w\" has the wrong type"},
-      {"example text an array", R"({"entries":[{"i":1,"k":[],"r":["あ"],"s":[],"w":1,"x":[{"j":["a"],"z":"b","s":"t"}]}]})",
-       kanji, "example member \"j\" must be a string"},
+      {"kanji without c", VALID_WORD, R"({"kanji":[{"on":[],"kun":[],"m":[],"s":1,"rad":1}]})",
+       "missing the string \"c\""},
+      {"sense list an object", R"({"entries":[{"i":1,"k":[],"r":["あ"],"s":[{"p":{},"c":[],"e":[],"m":[]}],"w":1}]})",
+       kanji, "sense member \"p\" must be an array"},
+      {"weight an array", R"({"entries":[{"i":1,"k":[],"r":["あ"],"s":[],"w":[1]}]})", kanji,
+       "\"w\" has the wrong type"},
+      {"example text an array",
+       R"({"entries":[{"i":1,"k":[],"r":["あ"],"s":[],"w":1,"x":[{"j":["a"],"z":"b","s":"t"}]}]})", kanji,
+       "example member \"j\" must be a string"},
       {"kanji readings an object", VALID_WORD, R"({"kanji":[{"c":"亜","on":{},"kun":[],"m":[],"s":7,"rad":7}]})",
        "\"on\" must be an array"},
       {"stroke count an object", VALID_WORD, R"({"kanji":[{"c":"亜","on":[],"kun":[],"m":[],"s":{},"rad":7}]})",

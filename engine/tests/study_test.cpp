@@ -70,12 +70,10 @@ TEST(Headword, KanaWordsGoByTheirReadingUnlessTheQueryNamesAForm) {
     std::vector<std::string> others;
   };
   const Case cases[] = {
-      {1157170, "", "する", {"為る"}},             // first sense uk: the reading
-      {1157170, " 為る ", "為る", {}},             // the query names the written form
-      {1157170, "suru", "する", {"為る"}},
-      {1358280, "", "食べる", {}},                 // no uk: the written form
-      {1578850, "たべる", "行く", {}},
-      {1576150, "", "ラーメン", {}},               // kana only
+      {1157170, "", "する", {"為る"}},                                     // first sense uk: the reading
+      {1157170, " 為る ", "為る", {}},                                     // the query names the written form
+      {1157170, "suru", "する", {"為る"}}, {1358280, "", "食べる", {}},    // no uk: the written form
+      {1578850, "たべる", "行く", {}},     {1576150, "", "ラーメン", {}},  // kana only
       {1008630, "とても", "とても", {}},
   };
   for (const auto& c : cases) {
@@ -107,7 +105,8 @@ TEST(AnkiCsv, HeaderLinesAndQuoting) {
   const std::string csv = buildAnkiCsv({&entry(1358280), &entry(1552100), &entry(1578850)});
   const std::string expected =
       "\xEF\xBB\xBF表记,读音,罗马字,释义,例句\r\n"
-      "\"食べる\",\"たべる\",\"taberu\",\"1. 吃 / 2. 维持生活；过活\",\"朝ごはんに何を食べましたか。\u3000你早饭吃了什么？\"\r\n"
+      "\"食べる\",\"たべる\",\"taberu\",\"1. 吃 / 2. "
+      "维持生活；过活\",\"朝ごはんに何を食べましたか。\u3000你早饭吃了什么？\"\r\n"
       "\"いい加減\",\"いいかげん\",\"iikagen\",\"1. 马虎；敷衍 / 2. 适当 / 3. 相当 / 4. that's enough!; give me a "
       "\"\"break\"\"\",\"\"\r\n"
       "\"行く\",\"いく・ゆく\",\"iku\",\"1. 去；走\",\"学校に行く。\u3000去学校。\"";

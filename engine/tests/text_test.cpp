@@ -139,16 +139,16 @@ TEST(Utf8, MalformedBytesBecomeReplacementCharacters) {
   EXPECT_EQ(sanitizeUtf8("\xEF\xBB\xBF{}"), "{}");
   EXPECT_EQ(sanitizeUtf8("\xEF\xBB\xBF{}", false), "\xEF\xBB\xBF{}");
   EXPECT_EQ(sanitizeUtf8("a\xFFz"), "a\uFFFDz");
-  EXPECT_EQ(sanitizeUtf8("\xE3\x81"), "\uFFFD");            // truncated sequence: one replacement
+  EXPECT_EQ(sanitizeUtf8("\xE3\x81"), "\uFFFD");                  // truncated sequence: one replacement
   EXPECT_EQ(sanitizeUtf8("\xED\xA0\x80"), "\uFFFD\uFFFD\uFFFD");  // surrogate: each byte
-  EXPECT_EQ(sanitizeUtf8("\xC0\xAF"), "\uFFFD\uFFFD");      // overlong
+  EXPECT_EQ(sanitizeUtf8("\xC0\xAF"), "\uFFFD\uFFFD");            // overlong
   EXPECT_EQ(sanitizeUtf8("\xF0\x9F\x98"), "\uFFFD");
   EXPECT_EQ(sanitizeUtf8("\uFFFD ok"), "\uFFFD ok");
 }
 
 TEST(Utf8, Validation) {
-  for (const char* valid : {"", "plain ascii text longer than eight", "食べる", "\u00E9", "𠮟る", "\uFFFD", "\U0010FFFF",
-                            "\uD7FF", "\uE000"}) {
+  for (const char* valid : {"", "plain ascii text longer than eight", "食べる", "\u00E9", "𠮟る", "\uFFFD",
+                            "\U0010FFFF", "\uD7FF", "\uE000"}) {
     EXPECT_TRUE(isValidUtf8(valid)) << valid;
   }
   for (const char* invalid : {"\x80", "abcdefgh\xC3", "\xC0\x80", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
@@ -165,10 +165,22 @@ namespace {
 
 TEST(RomajiToHiragana, SpellingsPeopleType) {
   const std::pair<const char*, const char*> cases[] = {
-      {"taberu", "たべる"},   {"ko-hi-", "こーひー"}, {"kōhī", "こおひい"},   {"tôkyô", "とおきょお"},
-      {"shimbun", "しんぶん"}, {"tyotto", "ちょっと"}, {"si", "し"},           {"ti", "ち"},
-      {"tu", "つ"},           {"hu", "ふ"},           {"zi", "じ"},           {"kin'en", "きんえん"},
-      {"konnichiha", "こんにちは"}, {"matcha", "まっちゃ"}, {"sanpo", "さんぽ"}, {"nyuu", "にゅう"},
+      {"taberu", "たべる"},
+      {"ko-hi-", "こーひー"},
+      {"kōhī", "こおひい"},
+      {"tôkyô", "とおきょお"},
+      {"shimbun", "しんぶん"},
+      {"tyotto", "ちょっと"},
+      {"si", "し"},
+      {"ti", "ち"},
+      {"tu", "つ"},
+      {"hu", "ふ"},
+      {"zi", "じ"},
+      {"kin'en", "きんえん"},
+      {"konnichiha", "こんにちは"},
+      {"matcha", "まっちゃ"},
+      {"sanpo", "さんぽ"},
+      {"nyuu", "にゅう"},
   };
   for (const auto& [latin, kana] : cases) EXPECT_EQ(romajiToHiragana(latin).value_or("-"), kana) << latin;
   // English words spell no kana.

@@ -162,7 +162,8 @@ val segmentText(const std::string& text) {
 
 val cardFacesAt(int idx, const std::string& direction) {
   if (!validIndex(idx)) return val::null();
-  const auto faces = cardFaces(storeOrNull()->entries[idx], direction == "cj" ? ReviewDirection::cj : ReviewDirection::jc);
+  const auto faces =
+      cardFaces(storeOrNull()->entries[idx], direction == "cj" ? ReviewDirection::cj : ReviewDirection::jc);
   val back = val::object();
   back.set("reading", faces.back.reading);
   back.set("gloss", faces.back.gloss);
@@ -219,9 +220,12 @@ EMSCRIPTEN_BINDINGS(veltori) {
   emscripten::function("indexOfEntryId", &indexOfId);
   emscripten::function("wordOfTheDay", &wordOfTheDayOn);
   emscripten::function("storeInfo", &storeInfo);
-  emscripten::function("toHiragana", emscripten::optional_override([](const std::string& t) { return wide(toHiragana(t)); }));
-  emscripten::function("toHalfWidth", emscripten::optional_override([](const std::string& t) { return wide(toHalfWidth(t)); }));
-  emscripten::function("toRomaji", emscripten::optional_override([](const std::string& t) { return wide(toRomaji(t)); }));
+  emscripten::function("toHiragana",
+                       emscripten::optional_override([](const std::string& t) { return wide(toHiragana(t)); }));
+  emscripten::function("toHalfWidth",
+                       emscripten::optional_override([](const std::string& t) { return wide(toHalfWidth(t)); }));
+  emscripten::function("toRomaji",
+                       emscripten::optional_override([](const std::string& t) { return wide(toRomaji(t)); }));
   emscripten::function("foldLongVowels",
                        emscripten::optional_override([](const std::string& t) { return wide(foldLongVowels(t)); }));
   emscripten::function("normalizeQuery",

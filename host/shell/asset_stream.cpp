@@ -34,8 +34,10 @@ static void veltori_asset_stream_read_async(GInputStream* stream, void* buffer, 
   g_task_set_source_tag(task, reinterpret_cast<gpointer>(veltori_asset_stream_read_async));
   GError* error = nullptr;
   gssize read = veltori_asset_stream_read(stream, buffer, count, cancellable, &error);
-  if (read < 0) g_task_return_error(task, error);
-  else g_task_return_int(task, read);
+  if (read < 0)
+    g_task_return_error(task, error);
+  else
+    g_task_return_int(task, read);
   g_object_unref(task);
 }
 

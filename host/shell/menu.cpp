@@ -19,9 +19,9 @@ void showAbout(GSimpleAction*, GVariant*, gpointer data) {
   const AboutText text = aboutText(about->productName);
   // A plain dialog rather than GtkAboutDialog: every text on it is ours, so it
   // reads in Chinese whatever the system's language.
-  GtkWidget* dialog = gtk_dialog_new_with_buttons(
-      text.title.c_str(), parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-      text.close.c_str(), GTK_RESPONSE_CLOSE, nullptr);
+  GtkWidget* dialog = gtk_dialog_new_with_buttons(text.title.c_str(), parent,
+                                                  GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                                  text.close.c_str(), GTK_RESPONSE_CLOSE, nullptr);
   gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
   gtk_container_set_border_width(GTK_CONTAINER(box), 18);
@@ -53,8 +53,9 @@ void showAbout(GSimpleAction*, GVariant*, gpointer data) {
 void installAppMenu(GtkApplication* app, const std::string& productName, const char* version) {
   auto* about = new AboutContext{productName, version};
   GSimpleAction* aboutAction = g_simple_action_new("about", nullptr);
-  g_signal_connect_data(aboutAction, "activate", G_CALLBACK(showAbout), about,
-                        [](gpointer data, GClosure*) { delete static_cast<AboutContext*>(data); }, GConnectFlags(0));
+  g_signal_connect_data(
+      aboutAction, "activate", G_CALLBACK(showAbout), about,
+      [](gpointer data, GClosure*) { delete static_cast<AboutContext*>(data); }, GConnectFlags(0));
   g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(aboutAction));
   g_object_unref(aboutAction);
   GSimpleAction* quitAction = g_simple_action_new("quit", nullptr);
@@ -90,8 +91,8 @@ CommandReply setShellTheme(std::string_view argsJson) {
   rapidjson::Document args;
   args.Parse(argsJson.data(), argsJson.size());
   const rapidjson::Value* theme = args.IsObject() && args.HasMember("theme") ? &args["theme"] : nullptr;
-  std::string_view choice = theme && theme->IsString() ? std::string_view(theme->GetString(), theme->GetStringLength())
-                                                       : std::string_view();
+  std::string_view choice =
+      theme && theme->IsString() ? std::string_view(theme->GetString(), theme->GetStringLength()) : std::string_view();
   if (choice != "light" && choice != "dark" && choice != "auto")
     return CommandReply::error("theme must be \"light\", \"dark\" or \"auto\"");
   GtkSettings* settings = gtk_settings_get_default();

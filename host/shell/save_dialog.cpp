@@ -69,10 +69,13 @@ CommandReply saveTextWithDialog(GtkWindow* parent, std::string_view argsJson) {
   // its suggested name there by itself, as a user pressing Enter would.
   if (const char* folder = std::getenv("VELTORI_TEST_SAVE_DIR"); folder && *folder) {
     gtk_file_chooser_set_current_folder(chooser, folder);
-    g_timeout_add(400, +[](gpointer d) -> gboolean {
-      gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
-      return G_SOURCE_REMOVE;
-    }, dialog);
+    g_timeout_add(
+        400,
+        +[](gpointer d) -> gboolean {
+          gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
+          return G_SOURCE_REMOVE;
+        },
+        dialog);
   }
 #endif
   const int response = gtk_dialog_run(GTK_DIALOG(dialog));

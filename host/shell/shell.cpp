@@ -13,9 +13,9 @@
 #include "../resolve_asset.h"
 #include "../storage_folder.h"
 #include "asset_stream.h"
-#include "web_data.h"
 #include "menu.h"
 #include "save_dialog.h"
+#include "web_data.h"
 
 namespace veltori::host::shell {
 namespace {
@@ -224,18 +224,20 @@ struct ShellBuilder::Impl {
             Impl* impl;
             std::shared_ptr<bool> alive;
           };
-          g_idle_add(+[](gpointer pending) -> gboolean {
-            std::unique_ptr<Replay> replay(static_cast<Replay*>(pending));
-            if (!*replay->alive) return G_SOURCE_REMOVE;
-            std::vector<Held> held;
-            held.swap(replay->impl->held);
-            for (Held& h : held) {
-              onScriptMessage(h.content, h.value, h.reply, h.context);
-              g_object_unref(h.value);
-              webkit_script_message_reply_unref(h.reply);
-            }
-            return G_SOURCE_REMOVE;
-          }, new Replay{self, alive});
+          g_idle_add(
+              +[](gpointer pending) -> gboolean {
+                std::unique_ptr<Replay> replay(static_cast<Replay*>(pending));
+                if (!*replay->alive) return G_SOURCE_REMOVE;
+                std::vector<Held> held;
+                held.swap(replay->impl->held);
+                for (Held& h : held) {
+                  onScriptMessage(h.content, h.value, h.reply, h.context);
+                  g_object_unref(h.value);
+                  webkit_script_message_reply_unref(h.reply);
+                }
+                return G_SOURCE_REMOVE;
+              },
+              new Replay{self, alive});
         });
       }
       return TRUE;
@@ -246,8 +248,7 @@ struct ShellBuilder::Impl {
       message = text ? text : "";
       g_free(text);
     }
-    CommandReply answer =
-        dispatchBridgeMessage(message, self->key, self->handler, self->config, ctx->window->queries);
+    CommandReply answer = dispatchBridgeMessage(message, self->key, self->handler, self->config, ctx->window->queries);
     std::string envelope = replyEnvelope(answer);
     JSCValue* result = jsc_value_new_string(jsc_value_get_context(value), envelope.c_str());
     webkit_script_message_reply_return_value(reply, result);
@@ -258,8 +259,7 @@ struct ShellBuilder::Impl {
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer data) {
     auto* window = static_cast<MainWindow*>(data);
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
       return FALSE;
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -322,8 +322,8 @@ struct ShellBuilder::Impl {
     // when nothing can be saved.
     setStorageReport(prepareStorageFolder(dataDir, std::time(nullptr)));
     prepareStorageFolder(cacheDir, std::time(nullptr));
-    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-        "base-data-directory", dataDir, "base-cache-directory", cacheDir, nullptr);
+    WebKitWebsiteDataManager* manager =
+        webkit_website_data_manager_new("base-data-directory", dataDir, "base-cache-directory", cacheDir, nullptr);
     g_free(dataDir);
     g_free(cacheDir);
     context = webkit_web_context_new_with_website_data_manager(manager);
@@ -335,8 +335,7 @@ struct ShellBuilder::Impl {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(onAutomationStarted), this);
 #endif
-    webkit_web_context_register_uri_scheme(context, std::string(kAppScheme).c_str(), onSchemeRequest, this,
-                                           nullptr);
+    webkit_web_context_register_uri_scheme(context, std::string(kAppScheme).c_str(), onSchemeRequest, this, nullptr);
     // One page that never navigates: no back-forward or page cache to keep.
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     g_signal_connect(context, "download-started", G_CALLBACK(onDownloadStarted), nullptr);
@@ -421,15 +420,17 @@ void addEditActions(GtkWindow* window, WebKitWebView* view) {
     const char* action;
     const char* command;
   };
-  static const Edit edits[] = {{"undo", WEBKIT_EDITING_COMMAND_UNDO},   {"redo", WEBKIT_EDITING_COMMAND_REDO},
-                               {"cut", WEBKIT_EDITING_COMMAND_CUT},     {"copy", WEBKIT_EDITING_COMMAND_COPY},
-                               {"paste", WEBKIT_EDITING_COMMAND_PASTE}, {"select-all", WEBKIT_EDITING_COMMAND_SELECT_ALL}};
+  static const Edit edits[] = {
+      {"undo", WEBKIT_EDITING_COMMAND_UNDO},   {"redo", WEBKIT_EDITING_COMMAND_REDO},
+      {"cut", WEBKIT_EDITING_COMMAND_CUT},     {"copy", WEBKIT_EDITING_COMMAND_COPY},
+      {"paste", WEBKIT_EDITING_COMMAND_PASTE}, {"select-all", WEBKIT_EDITING_COMMAND_SELECT_ALL}};
   for (const Edit& edit : edits) {
     GSimpleAction* action = g_simple_action_new(edit.action, nullptr);
     auto* target = new std::pair<WebKitWebView*, const char*>(view, edit.command);
-    g_signal_connect_data(action, "activate", G_CALLBACK(runEditingCommand), target,
-                          [](gpointer data, GClosure*) { delete static_cast<std::pair<WebKitWebView*, const char*>*>(data); },
-                          GConnectFlags(0));
+    g_signal_connect_data(
+        action, "activate", G_CALLBACK(runEditingCommand), target,
+        [](gpointer data, GClosure*) { delete static_cast<std::pair<WebKitWebView*, const char*>*>(data); },
+        GConnectFlags(0));
     g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(action));
     g_object_unref(action);
   }
@@ -438,23 +439,41 @@ void addEditActions(GtkWindow* window, WebKitWebView* view) {
 // The Window menu's items: close, minimize, maximize, fullscreen.
 void addWindowActions(GtkWindow* window) {
   static const GActionEntry windowActions[] = {
-      {"close", [](GSimpleAction*, GVariant*, gpointer w) { gtk_window_close(GTK_WINDOW(w)); }, nullptr, nullptr,
-       nullptr, {}},
-      {"minimize", [](GSimpleAction*, GVariant*, gpointer w) { gtk_window_iconify(GTK_WINDOW(w)); }, nullptr,
-       nullptr, nullptr, {}},
+      {"close",
+       [](GSimpleAction*, GVariant*, gpointer w) { gtk_window_close(GTK_WINDOW(w)); },
+       nullptr,
+       nullptr,
+       nullptr,
+       {}},
+      {"minimize",
+       [](GSimpleAction*, GVariant*, gpointer w) { gtk_window_iconify(GTK_WINDOW(w)); },
+       nullptr,
+       nullptr,
+       nullptr,
+       {}},
       {"maximize",
        [](GSimpleAction*, GVariant*, gpointer w) {
-         if (gtk_window_is_maximized(GTK_WINDOW(w))) gtk_window_unmaximize(GTK_WINDOW(w));
-         else gtk_window_maximize(GTK_WINDOW(w));
+         if (gtk_window_is_maximized(GTK_WINDOW(w)))
+           gtk_window_unmaximize(GTK_WINDOW(w));
+         else
+           gtk_window_maximize(GTK_WINDOW(w));
        },
-       nullptr, nullptr, nullptr, {}},
+       nullptr,
+       nullptr,
+       nullptr,
+       {}},
       {"fullscreen",
        [](GSimpleAction*, GVariant*, gpointer w) {
          GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
-         if (gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN)) gtk_window_unfullscreen(GTK_WINDOW(w));
-         else gtk_window_fullscreen(GTK_WINDOW(w));
+         if (gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN))
+           gtk_window_unfullscreen(GTK_WINDOW(w));
+         else
+           gtk_window_fullscreen(GTK_WINDOW(w));
        },
-       nullptr, nullptr, nullptr, {}},
+       nullptr,
+       nullptr,
+       nullptr,
+       {}},
   };
   g_action_map_add_action_entries(G_ACTION_MAP(window), windowActions, G_N_ELEMENTS(windowActions), window);
 }
@@ -467,10 +486,10 @@ WebKitWebView* ShellBuilder::Impl::newWebView(MainWindow* main) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   addBridgeScripts(content, key);
   auto* messageContext = new MessageContext{this, main};
-  g_signal_connect_data(content, (std::string("script-message-with-reply-received::") + kMessageHandlerName).c_str(),
-                        G_CALLBACK(onScriptMessage), messageContext,
-                        [](gpointer data, GClosure*) { delete static_cast<MessageContext*>(data); },
-                        GConnectFlags(0));
+  g_signal_connect_data(
+      content, (std::string("script-message-with-reply-received::") + kMessageHandlerName).c_str(),
+      G_CALLBACK(onScriptMessage), messageContext,
+      [](gpointer data, GClosure*) { delete static_cast<MessageContext*>(data); }, GConnectFlags(0));
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandlerName, kBridgeWorld);
 
   // Built outside WEBKIT_WEB_VIEW(): a directive inside a macro's arguments is not portable.
@@ -492,9 +511,9 @@ WebKitWebView* ShellBuilder::Impl::newWebView(MainWindow* main) {
   g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_window_close), main->window);
 #endif
   auto* loadContext = new std::pair<Impl*, MainWindow*>(this, main);
-  g_signal_connect_data(view, "load-changed", G_CALLBACK(onLoadChanged), loadContext,
-                        [](gpointer data, GClosure*) { delete static_cast<std::pair<Impl*, MainWindow*>*>(data); },
-                        GConnectFlags(0));
+  g_signal_connect_data(
+      view, "load-changed", G_CALLBACK(onLoadChanged), loadContext,
+      [](gpointer data, GClosure*) { delete static_cast<std::pair<Impl*, MainWindow*>*>(data); }, GConnectFlags(0));
   return view;
 }
 
@@ -536,7 +555,7 @@ ShellBuilder& ShellBuilder::testHooks(TestHooks hooks) {
 }
 
 ShellBuilder& ShellBuilder::commandGate(std::function<bool()> isOpen,
-                                       std::function<void(std::function<void()>)> whenOpen) {
+                                        std::function<void(std::function<void()>)> whenOpen) {
   impl_->gateOpen = std::move(isOpen);
   impl_->whenGateOpens = std::move(whenOpen);
   return *this;

@@ -21,7 +21,8 @@ struct TestHooks {
   using Activate = std::function<void(const std::string& action)>;
   // Called on the main thread once the entry page has finished loading;
   // `evaluateInBridge` runs in the bridge's own script world.
-  std::function<void(Evaluate evaluate, Evaluate evaluateInBridge, Activate activate, std::function<void()> closeWindow)>
+  std::function<void(Evaluate evaluate, Evaluate evaluateInBridge, Activate activate,
+                     std::function<void()> closeWindow)>
       onPageLoaded;
 };
 

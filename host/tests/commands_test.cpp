@@ -25,8 +25,8 @@ class DeclinedNames : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(DeclinedNames, AreNotHandled) { EXPECT_FALSE(handleCommand(GetParam(), "{}").has_value()); }
 INSTANTIATE_TEST_SUITE_P(Names, DeclinedNames,
-                         ::testing::Values("APP_META", "App_Meta", "app_meta ", " app_meta", "app-meta", "appmeta",
-                                           "", std::string("app_meta\0", 9), "plugin:app|version"));
+                         ::testing::Values("APP_META", "App_Meta", "app_meta ", " app_meta", "app-meta", "appmeta", "",
+                                           std::string("app_meta\0", 9), "plugin:app|version"));
 
 struct PermissionCase {
   std::string group, operation;
@@ -42,32 +42,33 @@ TEST_P(PermissionTable, GrantsOnlyTheDefaults) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Grants, PermissionTable,
-    ::testing::Values(
-        PermissionCase{"app", "name", true}, PermissionCase{"app", "version", true},
-        PermissionCase{"app", "identifier", true}, PermissionCase{"app", "shell_version", true},
-        PermissionCase{"app", "bundle_type", true}, PermissionCase{"window", "title", true},
-        PermissionCase{"window", "inner_size", true}, PermissionCase{"window", "scale_factor", true},
-        PermissionCase{"window", "is_always_on_top", true}, PermissionCase{"webview", "webview_size", true},
-        // Nothing that changes a window, a menu, the tray or the system, and
-        // nothing the page does not use.
-        PermissionCase{"window", "internal_toggle_maximize", false},
-        PermissionCase{"webview", "internal_toggle_devtools", false}, PermissionCase{"event", "emit_to", false},
-        PermissionCase{"app", "register_listener", false}, PermissionCase{"path", "join", false},
-        PermissionCase{"image", "from_bytes", false}, PermissionCase{"resources", "close", false},
-        PermissionCase{"menu", "popup", false}, PermissionCase{"menu", "set_as_app_menu", false},
-        PermissionCase{"tray", "set_tooltip", false},
-        // The two commands that act for the page: the save dialog and the theme.
-        PermissionCase{"dialog", "save_text", true}, PermissionCase{"window", "set_theme", true},
-        PermissionCase{"dialog", "open", false}, PermissionCase{"dialog", "save", false},
-        PermissionCase{"window", "set_title", false}, PermissionCase{"window", "set_size", false},
-        PermissionCase{"window", "close", false}, PermissionCase{"window", "destroy", false},
-        PermissionCase{"window", "maximize", false}, PermissionCase{"window", "set_fullscreen", false},
-        PermissionCase{"window", "create", false}, PermissionCase{"webview", "set_webview_size", false},
-        PermissionCase{"webview", "create_webview_window", false}, PermissionCase{"app", "app_hide", false},
-        PermissionCase{"app", "exit", false}, PermissionCase{"app", "set_app_theme", false},
-        PermissionCase{"fs", "read_file", false}, PermissionCase{"shell", "execute", false},
-        PermissionCase{"WINDOW", "title", false}, PermissionCase{"window", "Title", false},
-        PermissionCase{"window", "", false}, PermissionCase{"", "title", false}));
+    ::testing::Values(PermissionCase{"app", "name", true}, PermissionCase{"app", "version", true},
+                      PermissionCase{"app", "identifier", true}, PermissionCase{"app", "shell_version", true},
+                      PermissionCase{"app", "bundle_type", true}, PermissionCase{"window", "title", true},
+                      PermissionCase{"window", "inner_size", true}, PermissionCase{"window", "scale_factor", true},
+                      PermissionCase{"window", "is_always_on_top", true},
+                      PermissionCase{"webview", "webview_size", true},
+                      // Nothing that changes a window, a menu, the tray or the system, and
+                      // nothing the page does not use.
+                      PermissionCase{"window", "internal_toggle_maximize", false},
+                      PermissionCase{"webview", "internal_toggle_devtools", false},
+                      PermissionCase{"event", "emit_to", false}, PermissionCase{"app", "register_listener", false},
+                      PermissionCase{"path", "join", false}, PermissionCase{"image", "from_bytes", false},
+                      PermissionCase{"resources", "close", false}, PermissionCase{"menu", "popup", false},
+                      PermissionCase{"menu", "set_as_app_menu", false}, PermissionCase{"tray", "set_tooltip", false},
+                      // The two commands that act for the page: the save dialog and the theme.
+                      PermissionCase{"dialog", "save_text", true}, PermissionCase{"window", "set_theme", true},
+                      PermissionCase{"dialog", "open", false}, PermissionCase{"dialog", "save", false},
+                      PermissionCase{"window", "set_title", false}, PermissionCase{"window", "set_size", false},
+                      PermissionCase{"window", "close", false}, PermissionCase{"window", "destroy", false},
+                      PermissionCase{"window", "maximize", false}, PermissionCase{"window", "set_fullscreen", false},
+                      PermissionCase{"window", "create", false}, PermissionCase{"webview", "set_webview_size", false},
+                      PermissionCase{"webview", "create_webview_window", false},
+                      PermissionCase{"app", "app_hide", false}, PermissionCase{"app", "exit", false},
+                      PermissionCase{"app", "set_app_theme", false}, PermissionCase{"fs", "read_file", false},
+                      PermissionCase{"shell", "execute", false}, PermissionCase{"WINDOW", "title", false},
+                      PermissionCase{"window", "Title", false}, PermissionCase{"window", "", false},
+                      PermissionCase{"", "title", false}));
 
 // A shell that answers one query and counts what reaches the handler.
 class FakeShell final : public ShellQueries {
@@ -107,7 +108,8 @@ TEST_P(BridgeDispatch, AnswersOrRefuses) {
 }
 
 std::string msg(std::string_view command, std::string_view extra = "") {
-  return R"({"key":")" + std::string(kKey) + R"(","command":")" + std::string(command) + "\"" + std::string(extra) + "}";
+  return R"({"key":")" + std::string(kKey) + R"(","command":")" + std::string(command) + "\"" + std::string(extra) +
+         "}";
 }
 
 const std::string kRefused(kRefusedKey);
@@ -122,18 +124,17 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"CaseDiffers", msg("App_meta"), false, "command not found", 0},
         DispatchCase{"ListedButDeclined", msg("dict_info"), false, "command not found", 1},
         DispatchCase{"NoKey", R"({"command":"app_meta","args":{}})", false, kRefused, 0},
-        DispatchCase{"WrongKey", R"({"key":"00112233445566778899aabbccddeefe","command":"app_meta"})", false,
-                     kRefused, 0},
+        DispatchCase{"WrongKey", R"({"key":"00112233445566778899aabbccddeefe","command":"app_meta"})", false, kRefused,
+                     0},
         DispatchCase{"KeyInOtherCase", R"({"key":"00112233445566778899AABBCCDDEEFF","command":"app_meta"})", false,
                      kRefused, 0},
         DispatchCase{"KeyPrefix", R"({"key":"0011223344556677","command":"app_meta"})", false, kRefused, 0},
         DispatchCase{"EmptyKey", R"({"key":"","command":"app_meta"})", false, kRefused, 0},
         DispatchCase{"KeyNotAString", R"({"key":1,"command":"app_meta"})", false, kRefused, 0},
-        DispatchCase{"NotJson", "app_meta", false, kRefused, 0},
-        DispatchCase{"EmptyMessage", "", false, kRefused, 0},
+        DispatchCase{"NotJson", "app_meta", false, kRefused, 0}, DispatchCase{"EmptyMessage", "", false, kRefused, 0},
         DispatchCase{"JsonArray", R"(["app_meta"])", false, kRefused, 0},
-        DispatchCase{"CommandMissing", R"({"key":"00112233445566778899aabbccddeeff"})", false,
-                     std::string(kMalformed), 0},
+        DispatchCase{"CommandMissing", R"({"key":"00112233445566778899aabbccddeeff"})", false, std::string(kMalformed),
+                     0},
         DispatchCase{"ShellQuery", msg("plugin:window|title"), true, R"("Veltori")", 0},
         DispatchCase{"AppQueryFromConfig", msg("plugin:app|identifier"), true, R"("com.kelvani.tavro")", 0},
         DispatchCase{"GrantedButUnsupported", msg("plugin:app|bundle_type"), false,
@@ -156,8 +157,10 @@ TEST(ReplyEnvelope, IsJsonTheScriptCanParse) {
     doc.Parse(text.c_str());
     ASSERT_FALSE(doc.HasParseError()) << text;
     EXPECT_EQ(doc["ok"].GetBool(), reply.ok);
-    if (reply.ok) EXPECT_EQ(std::string(doc["value"]["version"].GetString()), "1.0.2");
-    else EXPECT_EQ(std::string(doc["error"].GetString()), reply.body);
+    if (reply.ok)
+      EXPECT_EQ(std::string(doc["value"]["version"].GetString()), "1.0.2");
+    else
+      EXPECT_EQ(std::string(doc["error"].GetString()), reply.body);
   }
 }
 

@@ -9,9 +9,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <dirent.h>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -259,68 +259,70 @@ int main() {
         for (auto& mark : timing["marks"].GetArray())
           std::printf(", %s %.0f", mark[0].GetString(), origin + mark[1].GetDouble() - startedEpochMs);
         std::printf(", native load ended %.0f", (nativeLoadEndedAt() - started) * 1000);
-        std::printf("\nsearch ready: %d processes, %.1f MB RSS together\n", searchProcesses, static_cast<double>(searchRss) / 1024);
+        std::printf("\nsearch ready: %d processes, %.1f MB RSS together\n", searchProcesses,
+                    static_cast<double>(searchRss) / 1024);
       }
-    evaluate(body, [evaluate, evaluateInBridge, activate, closeWindow, token](bool ok, std::string result) {
-      check(ok, "page checks ran", ok ? "" : result);
-      rapidjson::Document doc;
-      if (ok) doc.Parse(result.c_str());
-      if (ok && !doc.HasParseError() && doc.IsObject()) {
-        auto str = [&](const char* key) {
-          return doc.HasMember(key) && doc[key].IsString() ? std::string(doc[key].GetString()) : "<missing>";
-        };
-        auto json = [&](const char* key) {
-          if (!doc.HasMember(key)) return std::string("<missing>");
-          rapidjson::StringBuffer buffer;
-          rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-          doc[key].Accept(writer);
-          return std::string(buffer.GetString());
-        };
-        check(str("title") == "Veltori", "entry page title", str("title"));
-        check(str("readyState") == "complete", "entry page loaded", str("readyState"));
-        check(doc["hasBridge"].IsTrue(), "bridge global injected");
-        check(str("meta") == appMetaJson(), "app_meta through the bridge", str("meta"));
-        check(str("metaWithArgs") == appMetaJson(), "app_meta ignores its arguments", str("metaWithArgs"));
-        check(str("declined") == "command not found", "other command rejected", str("declined"));
-        check(str("handlerInPage") == "undefined", "no message handler in the page's world", str("handlerInPage"));
-        check(str("windowTitle") == "Veltori", "window title query", str("windowTitle"));
-        check(json("innerSize").find("\"width\":980") != std::string::npos, "inner size query", json("innerSize"));
-        check(json("resizable") == "true", "resizable query", json("resizable"));
-        check(str("setTitle").find("not allowed") != std::string::npos, "window change refused", str("setTitle"));
-        const auto& assets = doc["assets"];
-        for (const auto& a : assets.GetArray()) {
-          std::string key = a["key"].GetString();
-          bool good = a["status"].GetInt() == 200 && a["length"].IsString() &&
-                      std::stoull(a["length"].GetString()) == a["size"].GetUint64() &&
-                      a["got"].GetUint64() == a["size"].GetUint64() && a["origin"].IsString() &&
-                      std::string(a["origin"].GetString()) == kAppOrigin && a["type"].IsString();
-          rapidjson::StringBuffer buffer;
-          rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-          a.Accept(writer);
-          check(good, "asset " + key + " served whole with its headers", buffer.GetString());
+      evaluate(body, [evaluate, evaluateInBridge, activate, closeWindow, token](bool ok, std::string result) {
+        check(ok, "page checks ran", ok ? "" : result);
+        rapidjson::Document doc;
+        if (ok) doc.Parse(result.c_str());
+        if (ok && !doc.HasParseError() && doc.IsObject()) {
+          auto str = [&](const char* key) {
+            return doc.HasMember(key) && doc[key].IsString() ? std::string(doc[key].GetString()) : "<missing>";
+          };
+          auto json = [&](const char* key) {
+            if (!doc.HasMember(key)) return std::string("<missing>");
+            rapidjson::StringBuffer buffer;
+            rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+            doc[key].Accept(writer);
+            return std::string(buffer.GetString());
+          };
+          check(str("title") == "Veltori", "entry page title", str("title"));
+          check(str("readyState") == "complete", "entry page loaded", str("readyState"));
+          check(doc["hasBridge"].IsTrue(), "bridge global injected");
+          check(str("meta") == appMetaJson(), "app_meta through the bridge", str("meta"));
+          check(str("metaWithArgs") == appMetaJson(), "app_meta ignores its arguments", str("metaWithArgs"));
+          check(str("declined") == "command not found", "other command rejected", str("declined"));
+          check(str("handlerInPage") == "undefined", "no message handler in the page's world", str("handlerInPage"));
+          check(str("windowTitle") == "Veltori", "window title query", str("windowTitle"));
+          check(json("innerSize").find("\"width\":980") != std::string::npos, "inner size query", json("innerSize"));
+          check(json("resizable") == "true", "resizable query", json("resizable"));
+          check(str("setTitle").find("not allowed") != std::string::npos, "window change refused", str("setTitle"));
+          const auto& assets = doc["assets"];
+          for (const auto& a : assets.GetArray()) {
+            std::string key = a["key"].GetString();
+            bool good = a["status"].GetInt() == 200 && a["length"].IsString() &&
+                        std::stoull(a["length"].GetString()) == a["size"].GetUint64() &&
+                        a["got"].GetUint64() == a["size"].GetUint64() && a["origin"].IsString() &&
+                        std::string(a["origin"].GetString()) == kAppOrigin && a["type"].IsString();
+            rapidjson::StringBuffer buffer;
+            rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+            a.Accept(writer);
+            check(good, "asset " + key + " served whole with its headers", buffer.GetString());
+          }
+          const auto& stream = doc["stream"];
+          const std::uint64_t size = stream["size"].GetUint64();
+          check(stream["bytes"].GetUint64() == size && (size < 1000000 || stream["chunks"].GetInt() > 1),
+                std::string("largest asset streamed in chunks: ") + stream["key"].GetString(), json("stream"));
+          check(str("missing") == "200 text/html", "absent data file gives the entry page", str("missing"));
+          std::printf("storage: before=%s wrote=%s\n", str("storedBefore").c_str(), token.c_str());
+        } else if (ok) {
+          check(false, "page checks answered an object", result);
         }
-        const auto& stream = doc["stream"];
-        const std::uint64_t size = stream["size"].GetUint64();
-        check(stream["bytes"].GetUint64() == size && (size < 1000000 || stream["chunks"].GetInt() > 1),
-              std::string("largest asset streamed in chunks: ") + stream["key"].GetString(), json("stream"));
-        check(str("missing") == "200 text/html", "absent data file gives the entry page", str("missing"));
-        std::printf("storage: before=%s wrote=%s\n", str("storedBefore").c_str(), token.c_str());
-      } else if (ok) {
-        check(false, "page checks answered an object", result);
-      }
-      evaluateInBridge(kRawMessages, [evaluate, activate, closeWindow](bool rawOk, std::string rawResult) {
-        rapidjson::Document raw;
-        if (rawOk) raw.Parse(rawResult.c_str());
-        auto str = [&](const char* key) {
-          return rawOk && raw.IsObject() && raw.HasMember(key) && raw[key].IsString() ? std::string(raw[key].GetString())
-                                                                                  : rawResult;
-        };
-        const std::string refused = replyEnvelope(CommandReply::error(std::string(kRefusedKey)));
-        check(str("withoutKey") == refused, "message without the key refused", str("withoutKey"));
-        check(str("notAString") == refused, "non-text message refused", str("notAString"));
-        checkEditMenu(evaluate, activate, closeWindow);
+        evaluateInBridge(kRawMessages, [evaluate, activate, closeWindow](bool rawOk, std::string rawResult) {
+          rapidjson::Document raw;
+          if (rawOk) raw.Parse(rawResult.c_str());
+          auto str = [&](const char* key) {
+            return rawOk && raw.IsObject() && raw.HasMember(key) && raw[key].IsString()
+                       ? std::string(raw[key].GetString())
+                       : rawResult;
+          };
+          const std::string refused = replyEnvelope(CommandReply::error(std::string(kRefusedKey)));
+          check(str("withoutKey") == refused, "message without the key refused", str("withoutKey"));
+          check(str("notAString") == refused, "non-text message refused", str("notAString"));
+          checkEditMenu(evaluate, activate, closeWindow);
+        });
       });
-    });
     });
   };
   startHostWithHooks(std::move(hooks));

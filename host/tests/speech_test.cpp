@@ -26,8 +26,7 @@ TEST_P(SpeechRefusals, AreErrors) {
 }
 INSTANTIATE_TEST_SUITE_P(Table, SpeechRefusals,
                          ::testing::Values(RefusalCase{"NoText", "{}"}, RefusalCase{"Empty", R"({"text":""})"},
-                                           RefusalCase{"NotAString", R"({"text":1})"},
-                                           RefusalCase{"NotJson", "text"},
+                                           RefusalCase{"NotAString", R"({"text":1})"}, RefusalCase{"NotJson", "text"},
                                            RefusalCase{"TooLong", kTooLong.c_str()}),
                          [](const auto& param) { return std::string(param.param.name); });
 

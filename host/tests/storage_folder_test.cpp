@@ -22,7 +22,7 @@ class StorageFolder : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root); }
   static unsigned mode(const fs::path& path) {
-    struct stat st{};
+    struct stat st {};
     ::stat(path.c_str(), &st);
     return st.st_mode & 0777;
   }

@@ -129,8 +129,9 @@ int main(int argc, char** argv) try {
   // Big files first, spread over the cores.
   std::vector<std::size_t> order(sources.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return fs::file_size(sources[a].path) > fs::file_size(sources[b].path); });
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return fs::file_size(sources[a].path) > fs::file_size(sources[b].path);
+  });
   std::size_t next = 0;
   std::mutex lock;
   std::string failure;

@@ -4,11 +4,11 @@
 // With --slow N it instead holds N slow connections open from one address and times plain
 // requests from another.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <fcntl.h>
 #include <sys/epoll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -188,8 +188,10 @@ int slowClients(const Options& o) {
   const double q50 = percentile(quiet, 0.5), l50 = percentile(loaded, 0.5);
   const double lmax = *std::max_element(loaded.begin(), loaded.end());
   std::printf("slow clients: %d opened from 127.0.0.1 (half trickling a header line a second, half idle)\n", opened);
-  std::printf("request from 127.0.0.2: alone p50 %.2f ms; with slow clients p50 %.2f ms, max %.2f ms; added delay (max - alone p50) %.2f ms\n",
-              q50, l50, lmax, lmax - q50);
+  std::printf(
+      "request from 127.0.0.2: alone p50 %.2f ms; with slow clients p50 %.2f ms, max %.2f ms; added delay (max - alone "
+      "p50) %.2f ms\n",
+      q50, l50, lmax, lmax - q50);
   return 0;
 }
 
@@ -212,11 +214,13 @@ struct LoadClient {
     toggle = (seed >> 16) % 2 == 0;
     entry = 1000000L + index * 100L + static_cast<long>((seed >> 8) % 20);
     const std::string device = "bench-" + std::to_string(index);
-    const std::string body = toggle ? R"({"deviceId":")" + device + R"(","entryId":)" + std::to_string(entry) + "}" : "";
+    const std::string body =
+        toggle ? R"({"deviceId":")" + device + R"(","entryId":)" + std::to_string(entry) + "}" : "";
     sent = Clock::now();
     return (toggle ? "POST /api/favorites" : "GET /api/favorites?deviceId=" + device) +
-           " HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: " + origin + "\r\nContent-Type: application/json\r\nCookie: " +
-           cookie + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: " + origin +
+           "\r\nContent-Type: application/json\r\nCookie: " + cookie +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
   }
 
   // Takes the answer once it is all in `buffer`; false while more is to come.
@@ -235,8 +239,10 @@ struct LoadClient {
       ++errors;
     } else if (toggle) {
       // Acknowledged: the answer's list says whether it is now in or out.
-      if (parseFavorites(body).count(entry)) expected->insert(entry);
-      else expected->erase(entry);
+      if (parseFavorites(body).count(entry))
+        expected->insert(entry);
+      else
+        expected->erase(entry);
     }
     return true;
   }
@@ -246,9 +252,12 @@ bool sendAll(int fd, const std::string& data) {
   std::size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-    if (n > 0) done += static_cast<std::size_t>(n);
-    else if (n < 0 && errno == EAGAIN) std::this_thread::yield();
-    else return false;
+    if (n > 0)
+      done += static_cast<std::size_t>(n);
+    else if (n < 0 && errno == EAGAIN)
+      std::this_thread::yield();
+    else
+      return false;
   }
   return true;
 }
@@ -318,10 +327,10 @@ std::optional<std::vector<std::string>> signUpAccounts(const Options& o) {
     Connection c(o.port, "127.0.1." + std::to_string(1 + a % 250));
     std::string body;
     const std::string email = "bench" + std::to_string(stamp) + "-" + std::to_string(a) + "@example.org";
-    const int status = c.request("POST", "/api/auth/register",
-                                 R"({"email":")" + email + R"(","password":"bench password","deviceId":"bench-)" +
-                                     std::to_string(a) + R"("})",
-                                 "", o.origin, body, &cookies[static_cast<std::size_t>(a)]);
+    const int status = c.request(
+        "POST", "/api/auth/register",
+        R"({"email":")" + email + R"(","password":"bench password","deviceId":"bench-)" + std::to_string(a) + R"("})",
+        "", o.origin, body, &cookies[static_cast<std::size_t>(a)]);
     if (status != 200) {
       std::fprintf(stderr, "account-bench: sign-up answered %d: %s\n", status, body.c_str());
       return std::nullopt;
@@ -338,7 +347,8 @@ std::optional<long> lostUpdates(const Options& o, const std::vector<std::string>
   for (int a = 0; a < o.accounts; ++a) {
     Connection c(o.port, "127.0.0.2");
     std::string body;
-    if (c.request("GET", "/api/favorites?deviceId=check", "", cookies[static_cast<std::size_t>(a)], o.origin, body) != 200) {
+    if (c.request("GET", "/api/favorites?deviceId=check", "", cookies[static_cast<std::size_t>(a)], o.origin, body) !=
+        200) {
       std::fprintf(stderr, "account-bench: final list unavailable\n");
       return std::nullopt;
     }
@@ -402,10 +412,11 @@ int load(const Options& o) {
   if (!lostOrNone) return 1;
   const long lost = *lostOrNone;
   const double p50 = percentile(all, 0.5), p99 = percentile(all, 0.99);
-  std::printf("clients %d over %d addresses, %d accounts, %.1f s: %zu requests, %.0f req/s, p50 %.2f ms, p99 %.2f ms, "
-              "errors %ld, lost updates %ld\n",
-              o.clients, o.sources, o.accounts, seconds, all.size(), static_cast<double>(all.size()) / seconds, p50, p99,
-              errors.load(), lost);
+  std::printf(
+      "clients %d over %d addresses, %d accounts, %.1f s: %zu requests, %.0f req/s, p50 %.2f ms, p99 %.2f ms, "
+      "errors %ld, lost updates %ld\n",
+      o.clients, o.sources, o.accounts, seconds, all.size(), static_cast<double>(all.size()) / seconds, p50, p99,
+      errors.load(), lost);
   std::printf("  lists p50 %.2f ms, p99 %.2f ms; toggles p50 %.2f ms, p99 %.2f ms\n", percentile(lists, 0.5),
               percentile(lists, 0.99), percentile(toggles, 0.5), percentile(toggles, 0.99));
   return errors == 0 && lost == 0 ? 0 : 1;
@@ -418,23 +429,34 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     const char* v = argv[i + 1];
-    if (a == "--port") o.port = std::atoi(v);
-    else if (a == "--clients") o.clients = std::clamp(std::atoi(v), 1, 2000);
-    else if (a == "--seconds") o.seconds = std::clamp(std::atoi(v), 1, 120);
-    else if (a == "--max-requests") o.maxRequests = std::clamp(std::atol(v), 1L, 5000000L);
-    else if (a == "--accounts") o.accounts = std::clamp(std::atoi(v), 1, 250);
-    else if (a == "--sources") o.sources = std::clamp(std::atoi(v), 1, 200);
-    else if (a == "--loops") o.loops = std::clamp(std::atoi(v), 1, 64);
-    else if (a == "--slow") o.slow = std::clamp(std::atoi(v), 0, 5000);
-    else if (a == "--origin") o.origin = v;
+    if (a == "--port")
+      o.port = std::atoi(v);
+    else if (a == "--clients")
+      o.clients = std::clamp(std::atoi(v), 1, 2000);
+    else if (a == "--seconds")
+      o.seconds = std::clamp(std::atoi(v), 1, 120);
+    else if (a == "--max-requests")
+      o.maxRequests = std::clamp(std::atol(v), 1L, 5000000L);
+    else if (a == "--accounts")
+      o.accounts = std::clamp(std::atoi(v), 1, 250);
+    else if (a == "--sources")
+      o.sources = std::clamp(std::atoi(v), 1, 200);
+    else if (a == "--loops")
+      o.loops = std::clamp(std::atoi(v), 1, 64);
+    else if (a == "--slow")
+      o.slow = std::clamp(std::atoi(v), 0, 5000);
+    else if (a == "--origin")
+      o.origin = v;
     else {
       std::fprintf(stderr, "account-bench: unknown option %s\n", a.c_str());
       return 2;
     }
   }
   if (o.port <= 0) {
-    std::fputs("usage: account-bench --port N [--clients 200] [--seconds 10] [--max-requests N] [--accounts 20]\n"
-               "                     [--sources 8] [--loops 2] [--slow N] [--origin ORIGIN]   (talks to 127.0.0.1 only)\n", stderr);
+    std::fputs(
+        "usage: account-bench --port N [--clients 200] [--seconds 10] [--max-requests N] [--accounts 20]\n"
+        "                     [--sources 8] [--loops 2] [--slow N] [--origin ORIGIN]   (talks to 127.0.0.1 only)\n",
+        stderr);
     return 2;
   }
   return o.slow > 0 ? slowClients(o) : load(o);

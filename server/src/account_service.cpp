@@ -141,9 +141,7 @@ std::optional<Credentials> readCredentials(const HttpRequest& req, HttpResponse&
 }  // namespace
 
 AccountService::AccountService(AccountStore& store, ServiceOptions options)
-    : store_(store),
-      options_(std::move(options)),
-      dummyHash_(hashPassword("not a real password", options_.hashCost)) {}
+    : store_(store), options_(std::move(options)), dummyHash_(hashPassword("not a real password", options_.hashCost)) {}
 
 void AccountService::purgeExpired() {
   const Millis now = nowMs();

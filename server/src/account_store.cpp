@@ -15,30 +15,52 @@ std::unique_ptr<AccountStore> openStore(const std::string& db) {
 std::string syncAndLimitTables(const SqlTypes& t) {
   const std::string integer = t.integer;
   return "CREATE TABLE device_favorites (\n"
-         "  user_id " + integer + " NOT NULL REFERENCES users(id) ON DELETE CASCADE,\n"
+         "  user_id " +
+         integer +
+         " NOT NULL REFERENCES users(id) ON DELETE CASCADE,\n"
          "  device_id TEXT NOT NULL,\n"
-         "  entry_id " + integer + " NOT NULL,\n"
-         "  present " + t.boolean + " NOT NULL,\n"
-         "  changed_at " + integer + " NOT NULL,\n"
+         "  entry_id " +
+         integer +
+         " NOT NULL,\n"
+         "  present " +
+         t.boolean +
+         " NOT NULL,\n"
+         "  changed_at " +
+         integer +
+         " NOT NULL,\n"
          "  PRIMARY KEY (user_id, device_id, entry_id));\n"
          "CREATE TABLE favorite_removals (\n"
-         "  user_id " + integer + " NOT NULL REFERENCES users(id) ON DELETE CASCADE,\n"
-         "  entry_id " + integer + " NOT NULL,\n"
-         "  removed_at " + integer + " NOT NULL,\n"
+         "  user_id " +
+         integer +
+         " NOT NULL REFERENCES users(id) ON DELETE CASCADE,\n"
+         "  entry_id " +
+         integer +
+         " NOT NULL,\n"
+         "  removed_at " +
+         integer +
+         " NOT NULL,\n"
          "  PRIMARY KEY (user_id, entry_id));\n"
          "CREATE TABLE sign_in_attempts (\n"
-         "  id " + t.rowId + ",\n"
+         "  id " +
+         t.rowId +
+         ",\n"
          "  account_key TEXT NOT NULL,\n"
          "  address TEXT NOT NULL,\n"
-         "  at " + integer + " NOT NULL);\n"
+         "  at " +
+         integer +
+         " NOT NULL);\n"
          "CREATE INDEX sign_in_attempts_account ON sign_in_attempts (account_key, at);\n"
          "CREATE INDEX sign_in_attempts_address ON sign_in_attempts (address, at);\n"
          "CREATE TABLE sign_in_known (\n"
          "  account_key TEXT NOT NULL,\n"
          "  address TEXT NOT NULL,\n"
-         "  at " + integer + " NOT NULL,\n"
+         "  at " +
+         integer +
+         " NOT NULL,\n"
          "  PRIMARY KEY (account_key, address));\n"
-         "CREATE TABLE sign_ups (address TEXT NOT NULL, at " + integer + " NOT NULL);\n"
+         "CREATE TABLE sign_ups (address TEXT NOT NULL, at " +
+         integer +
+         " NOT NULL);\n"
          "CREATE INDEX sign_ups_address ON sign_ups (address, at);\n"
          "CREATE INDEX sessions_expiry ON sessions (expires_at);\n";
 }
@@ -49,7 +71,8 @@ std::vector<std::pair<UserId, std::string>> assignEmailKeys(const std::vector<st
     std::string key = emailKey(email).value_or(email);
     for (const auto& [earlier, taken] : keys) {
       if (taken == key) {
-        std::fprintf(stderr, "veltori-account: account %lld shares its e-mail key with account %lld; the older keeps it\n",
+        std::fprintf(stderr,
+                     "veltori-account: account %lld shares its e-mail key with account %lld; the older keeps it\n",
                      static_cast<long long>(id), static_cast<long long>(earlier));
         key = "\x01" + std::to_string(id) + "\x01" + key;
         break;

@@ -25,11 +25,11 @@ struct User {
 // cannot lock the owner out; a slower back-off per account holds guessing spread over many
 // addresses, and addresses the account signed in from before are spared it.
 struct SignInLimits {
-  int maxPairFailures = 5;         // per (account, address) in the window
-  int maxAddressFailures = 100;    // per address over all accounts in the window
-  int backoffAfter = 10;           // account-wide failures before the back-off starts
-  Millis backoffBase = 1000;       // the first wait; it doubles per failure...
-  Millis maxBackoff = 60'000;      // ...up to this
+  int maxPairFailures = 5;       // per (account, address) in the window
+  int maxAddressFailures = 100;  // per address over all accounts in the window
+  int backoffAfter = 10;         // account-wide failures before the back-off starts
+  Millis backoffBase = 1000;     // the first wait; it doubles per failure...
+  Millis maxBackoff = 60'000;    // ...up to this
   Millis window = 15 * 60'000;
   Millis knownAddressFor = 30LL * 24 * 3600'000;
 };
@@ -78,8 +78,8 @@ class AccountStore {
   // Checks the limits and counts the attempt as a failure in one step, so concurrent
   // attempts cannot all pass the check. None when the attempt must wait; otherwise an id
   // for finishSignIn, which takes the count back when the password was right.
-  virtual std::optional<std::int64_t> beginSignIn(const std::string& accountKey, const std::string& address,
-                                                  Millis now, const SignInLimits& limits) = 0;
+  virtual std::optional<std::int64_t> beginSignIn(const std::string& accountKey, const std::string& address, Millis now,
+                                                  const SignInLimits& limits) = 0;
   virtual void finishSignIn(std::int64_t attempt, bool succeeded, Millis now) = 0;
   // Counts a sign-up from the address; false when it has had its share.
   virtual bool admitSignUp(const std::string& address, Millis now, const SignUpLimits& limits) = 0;

@@ -30,7 +30,8 @@ std::string hashPassword(std::string_view password, HashCost cost) {
     mem = crypto_pwhash_MEMLIMIT_MIN;
   }
   std::array<char, crypto_pwhash_STRBYTES> out{};
-  if (crypto_pwhash_str_alg(out.data(), password.data(), password.size(), ops, mem, crypto_pwhash_ALG_ARGON2ID13) != 0) {
+  if (crypto_pwhash_str_alg(out.data(), password.data(), password.size(), ops, mem, crypto_pwhash_ALG_ARGON2ID13) !=
+      0) {
     throw std::runtime_error("out of memory while hashing a password");
   }
   return std::string(out.data());

@@ -1,8 +1,8 @@
 #include "email.h"
 
-#include <unicode/normalizer2.h>
-#include <unicode/idna.h>
 #include <unicode/bytestream.h>
+#include <unicode/idna.h>
+#include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
 #include <memory>

@@ -9,8 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -25,9 +25,12 @@ bool sameName(std::string_view a, std::string_view b) {
 
 const char* reason(int status) {
   switch (status) {
-    case 413: return R"({"error":"too-large"})";
-    case 415: return R"({"error":"unsupported-encoding"})";
-    default: return R"({"error":"bad-request"})";
+    case 413:
+      return R"({"error":"too-large"})";
+    case 415:
+      return R"({"error":"unsupported-encoding"})";
+    default:
+      return R"({"error":"bad-request"})";
   }
 }
 
@@ -105,8 +108,8 @@ struct HttpServer::Impl {
 
   // Called by the library when the headers are in, for each piece of the body, then once
   // more at the end (and again after a worker answered a set-aside request).
-  static MHD_Result onRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
-                              const char*, const char* upload, size_t* uploadSize, void** state) {
+  static MHD_Result onRequest(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
+                              const char* upload, size_t* uploadSize, void** state) {
     auto* self = static_cast<Impl*>(cls);
     auto* exchange = static_cast<Exchange*>(*state);
     if (!exchange) {
@@ -236,7 +239,8 @@ int listenOn(const std::string& host, int& port, std::string& error) {
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
   addrinfo* found = nullptr;
-  if (::getaddrinfo(host.empty() ? nullptr : host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found) {
+  if (::getaddrinfo(host.empty() ? nullptr : host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 ||
+      !found) {
     error = "cannot resolve " + host;
     return -1;
   }
@@ -292,7 +296,8 @@ int HttpServer::start(const std::string& host, int port, std::string& error) {
     return -1;
   }
   if (o.waitsLong) {
-    for (unsigned n = 0; n < std::max(1u, o.workers); ++n) impl_->workers.emplace_back([impl = impl_.get()] { impl->work(); });
+    for (unsigned n = 0; n < std::max(1u, o.workers); ++n)
+      impl_->workers.emplace_back([impl = impl_.get()] { impl->work(); });
   }
   return actualPort;
 }

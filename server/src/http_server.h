@@ -50,11 +50,11 @@ struct HttpServerOptions {
                           // handled on its event loop
   HttpWaitsLong waitsLong;
   unsigned connectionLimit = 8192;
-  unsigned perAddressLimit = 64;          // open connections from one client address
-  unsigned idleTimeoutSeconds = 15;       // a connection silent this long is closed
-  std::size_t maxBodyBytes = 16 * 1024;   // as sent: bodies are never decompressed
-  std::size_t headerMemory = 16 * 1024;   // request line and all headers of one request
-  std::string certPem, keyPem;            // HTTPS when both are set
+  unsigned perAddressLimit = 64;         // open connections from one client address
+  unsigned idleTimeoutSeconds = 15;      // a connection silent this long is closed
+  std::size_t maxBodyBytes = 16 * 1024;  // as sent: bodies are never decompressed
+  std::size_t headerMemory = 16 * 1024;  // request line and all headers of one request
+  std::string certPem, keyPem;           // HTTPS when both are set
 };
 
 class HttpServer {

@@ -14,7 +14,8 @@
 namespace {
 
 const char* USAGE =
-    "usage: veltori-account --db FILE|postgresql://... --listen ADDR:PORT --allow-origin ORIGIN [--allow-origin ORIGIN ...]\n"
+    "usage: veltori-account --db FILE|postgresql://... --listen ADDR:PORT --allow-origin ORIGIN [--allow-origin ORIGIN "
+    "...]\n"
     "                       [--cert FILE --key FILE] [--hash-cost interactive|moderate|min] [--threads N]\n"
     "Serves the account API under /api/. --db is a SQLite file (created when missing) or a PostgreSQL\n"
     "URL that several instances may share. ORIGIN is a page allowed to call it with the user's cookie,\n"
@@ -88,10 +89,14 @@ std::optional<int> parseArguments(int argc, char** argv, Settings& settings) {
     }
     if (arg == "--hash-cost") {
       const std::string cost = v;
-      if (cost == "interactive") options.hashCost = HashCost::interactive;
-      else if (cost == "moderate") options.hashCost = HashCost::moderate;
-      else if (cost == "min") options.hashCost = HashCost::min;
-      else return usage("--hash-cost takes interactive, moderate or min");
+      if (cost == "interactive")
+        options.hashCost = HashCost::interactive;
+      else if (cost == "moderate")
+        options.hashCost = HashCost::moderate;
+      else if (cost == "min")
+        options.hashCost = HashCost::min;
+      else
+        return usage("--hash-cost takes interactive, moderate or min");
     }
   }
   if (settings.db.empty() || settings.listen.empty()) return usage("--db and --listen are required");

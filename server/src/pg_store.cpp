@@ -113,7 +113,8 @@ std::string migration(int version) {
          seq BIGSERIAL PRIMARY KEY,
          UNIQUE (device_id, entry_id));)";
     case 2:  // e-mail keys, device state per account, limit counters, the toggle functions
-      return "ALTER TABLE users ADD COLUMN email_key TEXT;\nDROP INDEX users_email_lower;\nDROP TABLE device_favorites;\n" +
+      return "ALTER TABLE users ADD COLUMN email_key TEXT;\nDROP INDEX users_email_lower;\nDROP TABLE "
+             "device_favorites;\n" +
              syncAndLimitTables({"BIGINT", "BIGSERIAL PRIMARY KEY", "BOOLEAN"}) + R"(
        -- One round trip per toggle; a lock per account serialises its toggles.
        CREATE FUNCTION toggle_favorite(p_user BIGINT, p_device TEXT, p_entry BIGINT, p_now BIGINT)
@@ -219,8 +220,8 @@ class PostgresStore final : public AccountStore {
 
   std::optional<UserId> sessionUser(const std::string& tokenDigest, Millis now) override {
     Lease c(*this);
-    const Result r =
-        run(c.conn, "SELECT user_id FROM sessions WHERE token_digest = $1 AND expires_at > $2", {tokenDigest, str(now)});
+    const Result r = run(c.conn, "SELECT user_id FROM sessions WHERE token_digest = $1 AND expires_at > $2",
+                         {tokenDigest, str(now)});
     if (r.rows() == 0) return std::nullopt;
     return r.integer(0, 0);
   }
@@ -237,7 +238,8 @@ class PostgresStore final : public AccountStore {
 
   std::vector<EntryId> toggleFavorite(UserId user, const std::string& deviceId, EntryId entry, Millis now) override {
     Lease c(*this);
-    const Result r = run(c.conn, "SELECT * FROM toggle_favorite($1, $2, $3, $4)", {str(user), deviceId, str(entry), str(now)});
+    const Result r =
+        run(c.conn, "SELECT * FROM toggle_favorite($1, $2, $3, $4)", {str(user), deviceId, str(entry), str(now)});
     std::vector<EntryId> out;
     out.reserve(static_cast<std::size_t>(r.rows()));
     for (int i = 0; i < r.rows(); ++i) out.push_back(r.integer(i, 0));
@@ -262,8 +264,7 @@ class PostgresStore final : public AccountStore {
     int added = 0;
     transaction(c.conn, [&](PGconn* db) {
       run(db, "SELECT pg_advisory_xact_lock(hashtextextended('favorites ' || $1, 0))", {str(user)});
-      added = run(db, MERGE_DEVICE_FAVORITES_SQL, {str(now), str(user), deviceId})
-                  .changed();
+      added = run(db, MERGE_DEVICE_FAVORITES_SQL, {str(now), str(user), deviceId}).changed();
     });
     return added;
   }
@@ -311,9 +312,9 @@ class PostgresStore final : public AccountStore {
     bool admitted = false;
     transaction(c.conn, [&](PGconn* db) {
       run(db, "SELECT pg_advisory_xact_lock(hashtextextended('sign-up address ' || $1, 0))", {address});
-      const auto count = run(db, "SELECT COUNT(*) FROM sign_ups WHERE address = $1 AND at > $2",
-                             {address, str(now - limits.window)})
-                             .integer(0, 0);
+      const auto count =
+          run(db, "SELECT COUNT(*) FROM sign_ups WHERE address = $1 AND at > $2", {address, str(now - limits.window)})
+              .integer(0, 0);
       if (count >= limits.maxPerAddress) return;
       run(db, "INSERT INTO sign_ups (address, at) VALUES ($1, $2)", {address, str(now)});
       admitted = true;

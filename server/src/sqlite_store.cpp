@@ -9,9 +9,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <vector>
 #include <stdexcept>
 #include <unordered_map>
+#include <vector>
 
 #include "account_store.h"
 #include "store_impl.h"
@@ -196,7 +196,8 @@ class SqliteStore final : public AccountStore {
   }
 
   void deleteSession(const std::string& tokenDigest) override {
-    transaction([&] { Statement(db_, cache_, "DELETE FROM sessions WHERE token_digest = ?").bind(1, tokenDigest).step(); });
+    transaction(
+        [&] { Statement(db_, cache_, "DELETE FROM sessions WHERE token_digest = ?").bind(1, tokenDigest).step(); });
   }
 
   std::vector<EntryId> favorites(UserId user) override {
@@ -220,10 +221,14 @@ class SqliteStore final : public AccountStore {
   std::vector<EntryId> toggleFavorite(UserId user, const std::string& deviceId, EntryId entry, Millis now) override {
     std::vector<EntryId> list;
     transaction([&] {
-      Statement(db_, cache_, "DELETE FROM favorites WHERE user_id = ? AND entry_id = ?").bind(1, user).bind(2, entry).step();
+      Statement(db_, cache_, "DELETE FROM favorites WHERE user_id = ? AND entry_id = ?")
+          .bind(1, user)
+          .bind(2, entry)
+          .step();
       const bool removed = sqlite3_changes(db_) > 0;
       if (removed) {
-        Statement(db_, cache_, "INSERT OR REPLACE INTO favorite_removals (user_id, entry_id, removed_at) VALUES (?, ?, ?)")
+        Statement(db_, cache_,
+                  "INSERT OR REPLACE INTO favorite_removals (user_id, entry_id, removed_at) VALUES (?, ?, ?)")
             .bind(1, user)
             .bind(2, entry)
             .bind(3, now)
@@ -234,9 +239,13 @@ class SqliteStore final : public AccountStore {
             .bind(2, entry)
             .bind(3, now)
             .step();
-        Statement(db_, cache_, "DELETE FROM favorite_removals WHERE user_id = ? AND entry_id = ?").bind(1, user).bind(2, entry).step();
+        Statement(db_, cache_, "DELETE FROM favorite_removals WHERE user_id = ? AND entry_id = ?")
+            .bind(1, user)
+            .bind(2, entry)
+            .step();
       }
-      Statement(db_, cache_, R"(INSERT OR REPLACE INTO device_favorites (user_id, device_id, entry_id, present, changed_at)
+      Statement(db_, cache_,
+                R"(INSERT OR REPLACE INTO device_favorites (user_id, device_id, entry_id, present, changed_at)
                         VALUES (?, ?, ?, ?, ?))")
           .bind(1, user)
           .bind(2, deviceId)
@@ -265,13 +274,15 @@ class SqliteStore final : public AccountStore {
       const Millis since = now - limits.window;
       SignInCounts counts;
       {
-        Statement q(db_, cache_, "SELECT COUNT(*), COALESCE(MAX(at), 0) FROM sign_in_attempts WHERE account_key = ? AND at > ?");
+        Statement q(db_, cache_,
+                    "SELECT COUNT(*), COALESCE(MAX(at), 0) FROM sign_in_attempts WHERE account_key = ? AND at > ?");
         q.bind(1, accountKey).bind(2, since).step();
         counts.account = q.integer(0);
         counts.accountLast = q.integer(1);
       }
       {
-        Statement q(db_, cache_, "SELECT COUNT(*) FROM sign_in_attempts WHERE account_key = ? AND address = ? AND at > ?");
+        Statement q(db_, cache_,
+                    "SELECT COUNT(*) FROM sign_in_attempts WHERE account_key = ? AND address = ? AND at > ?");
         q.bind(1, accountKey).bind(2, address).bind(3, since).step();
         counts.pair = q.integer(0);
       }

@@ -20,8 +20,9 @@ class AccountServiceTest : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     ASSERT_TRUE(initCrypto());
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dbName_ = "t" + std::to_string(::getpid()) + "_" +
-              std::to_string(std::hash<std::string>{}(std::string(info->test_suite_name()) + info->name()) % 1000000007);
+    dbName_ =
+        "t" + std::to_string(::getpid()) + "_" +
+        std::to_string(std::hash<std::string>{}(std::string(info->test_suite_name()) + info->name()) % 1000000007);
     dir_ = std::filesystem::temp_directory_path() / ("veltori-account-" + dbName_);
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
@@ -103,12 +104,16 @@ TEST_P(AccountServiceTest, LookAlikeAddressesAreOneAccount) {
     const char* second;
   };
   const std::vector<Case> cases = {
-      {"jos\xC3\xA9@example.org", "jose\xCC\x81@example.org"},                  // composed é, decomposed e + U+0301
-      {"ann@example.org", "\xEF\xBD\x81nn@example.org"},                        // full-width ａ
-      {"kim@example.org", "\xE2\x84\xAAim@example.org"},                        // Kelvin sign K
-      {"Stra\xC3\x9F" "e@example.org", "STRASSE@example.org"},                  // ß folds to ss
-      {"li@b\xC3\xBC" "cher.example", "li@xn--bcher-kva.example"},              // Unicode and ASCII domain
-      {"mei@example.org", "mei@\xEF\xBC\xA5XAMPLE.ORG"},                        // full-width letters in the domain
+      {"jos\xC3\xA9@example.org", "jose\xCC\x81@example.org"},  // composed é, decomposed e + U+0301
+      {"ann@example.org", "\xEF\xBD\x81nn@example.org"},        // full-width ａ
+      {"kim@example.org", "\xE2\x84\xAAim@example.org"},        // Kelvin sign K
+      {"Stra\xC3\x9F"
+       "e@example.org",
+       "STRASSE@example.org"},  // ß folds to ss
+      {"li@b\xC3\xBC"
+       "cher.example",
+       "li@xn--bcher-kva.example"},                       // Unicode and ASCII domain
+      {"mei@example.org", "mei@\xEF\xBC\xA5XAMPLE.ORG"},  // full-width letters in the domain
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.second);
@@ -127,7 +132,8 @@ TEST_P(AccountServiceTest, LookAlikeAddressesAreOneAccount) {
 
 TEST_P(AccountServiceTest, FailedSignInsCountPerAccountAndAddress) {
   ASSERT_EQ(api().send("POST", "/api/auth/register", credentials("ann@example.org", "password1")).status, 200);
-  const auto login = [&](const std::string& password, const std::string& from, const std::string& email = "ann@example.org") {
+  const auto login = [&](const std::string& password, const std::string& from,
+                         const std::string& email = "ann@example.org") {
     return api().send("POST", "/api/auth/login", credentials(email, password), "", ORIGIN, "application/json", from);
   };
   const Reply ok = login("password1", "127.0.0.1", "ANN@example.org");
@@ -192,7 +198,8 @@ TEST_P(AccountServiceTest, SignUpsAreThrottledPerAddress) {
 }
 
 TEST_P(AccountServiceTest, FavoritesNeedASession) {
-  const std::string cookie = cookieOf(api().send("POST", "/api/auth/register", credentials("ann@example.org", "password1")));
+  const std::string cookie =
+      cookieOf(api().send("POST", "/api/auth/register", credentials("ann@example.org", "password1")));
   for (const std::string& badCookie : {std::string(), std::string("veltori_session=forged"), std::string("other=1")}) {
     const Reply list = api().send("GET", "/api/favorites?deviceId=dev-app-1", "", badCookie);
     EXPECT_EQ(list.status, 200);
@@ -202,7 +209,8 @@ TEST_P(AccountServiceTest, FavoritesNeedASession) {
   }
   const auto toggle = [&](std::int64_t id) { return api().send("POST", "/api/favorites", toggleBody(id), cookie); };
   // Signed in with no favorites, before and after a toggle back: authed, empty.
-  for (const Reply& empty : {api().send("GET", "/api/favorites?deviceId=dev-app-1", "", cookie), (toggle(9), toggle(9))}) {
+  for (const Reply& empty :
+       {api().send("GET", "/api/favorites?deviceId=dev-app-1", "", cookie), (toggle(9), toggle(9))}) {
     EXPECT_TRUE(empty.json["authed"].GetBool());
     EXPECT_TRUE(favoritesOf(empty).empty());
   }
@@ -222,7 +230,8 @@ TEST_P(AccountServiceTest, FavoritesNeedASession) {
 
 // Another person's device id gives nothing of theirs, and toggles there stay in one's own account.
 TEST_P(AccountServiceTest, DeviceIdsDoNotCarryFavoritesAcrossAccounts) {
-  const std::string ann = cookieOf(api().send("POST", "/api/auth/register", credentials("ann@example.org", "password1", "dev-app-a")));
+  const std::string ann =
+      cookieOf(api().send("POST", "/api/auth/register", credentials("ann@example.org", "password1", "dev-app-a")));
   api().send("POST", "/api/favorites", toggleBody(11, "dev-app-a"), ann);
   api().send("POST", "/api/favorites", toggleBody(22, "dev-app-a"), ann);
 
@@ -235,7 +244,8 @@ TEST_P(AccountServiceTest, DeviceIdsDoNotCarryFavoritesAcrossAccounts) {
   EXPECT_EQ(favoritesOf(api().send("POST", "/api/favorites", toggleBody(22, "dev-app-a"), bobCookie)),
             (std::vector<std::int64_t>{22, 33}));
 
-  const Reply annAgain = api().send("POST", "/api/auth/login", credentials("ann@example.org", "password1", "dev-app-a"));
+  const Reply annAgain =
+      api().send("POST", "/api/auth/login", credentials("ann@example.org", "password1", "dev-app-a"));
   EXPECT_EQ(annAgain.json["merged"].GetInt(), 0);
   EXPECT_EQ(favoritesOf(api().send("GET", "/api/favorites?deviceId=dev-app-a", "", cookieOf(annAgain))),
             (std::vector<std::int64_t>{22, 11}));
@@ -244,10 +254,12 @@ TEST_P(AccountServiceTest, DeviceIdsDoNotCarryFavoritesAcrossAccounts) {
 // Ann removes on her laptop what she added on her phone; signing in on the phone again
 // must not bring it back. What the phone added stays.
 TEST_P(AccountServiceTest, ARemovedFavoriteStaysRemovedWhenAnotherDeviceSignsIn) {
-  const std::string phone = cookieOf(api().send("POST", "/api/auth/register", credentials("ann@example.org", "password1", "phone")));
+  const std::string phone =
+      cookieOf(api().send("POST", "/api/auth/register", credentials("ann@example.org", "password1", "phone")));
   api().send("POST", "/api/favorites", toggleBody(11, "phone"), phone);
   api().send("POST", "/api/favorites", toggleBody(22, "phone"), phone);
-  const std::string laptop = cookieOf(api().send("POST", "/api/auth/login", credentials("ann@example.org", "password1", "laptop")));
+  const std::string laptop =
+      cookieOf(api().send("POST", "/api/auth/login", credentials("ann@example.org", "password1", "laptop")));
   EXPECT_EQ(favoritesOf(api().send("POST", "/api/favorites", toggleBody(11, "laptop"), laptop)),
             (std::vector<std::int64_t>{22}));
 
@@ -301,15 +313,18 @@ TEST_P(AccountServiceTest, CrossOriginRules) {
 TEST_P(AccountServiceTest, HugeBodiesAreRefused) {
   const std::string huge = credentials("ann@example.org", std::string(MAX_BODY_BYTES + 10, 'x'));
   EXPECT_EQ(api().send("POST", "/api/auth/register", huge).status, 413);
-  EXPECT_EQ(api().send("POST", "/api/auth/register", credentials("ann@example.org", std::string(2000, 'x'))).status, 400);
+  EXPECT_EQ(api().send("POST", "/api/auth/register", credentials("ann@example.org", std::string(2000, 'x'))).status,
+            400);
 }
 
 TEST_P(AccountServiceTest, RestartKeepsAccountsSessionsAndFavorites) {
-  const std::string cookie = cookieOf(api().send("POST", "/api/auth/register", credentials("ann@example.org", "password1")));
+  const std::string cookie =
+      cookieOf(api().send("POST", "/api/auth/register", credentials("ann@example.org", "password1")));
   api().send("POST", "/api/favorites", toggleBody(7), cookie);
   start();
   EXPECT_STREQ(api().send("GET", "/api/auth/me", "", cookie).json["user"]["email"].GetString(), "ann@example.org");
-  EXPECT_EQ(favoritesOf(api().send("GET", "/api/favorites?deviceId=dev-app-1", "", cookie)), (std::vector<std::int64_t>{7}));
+  EXPECT_EQ(favoritesOf(api().send("GET", "/api/favorites?deviceId=dev-app-1", "", cookie)),
+            (std::vector<std::int64_t>{7}));
   EXPECT_EQ(api().send("POST", "/api/auth/login", credentials("ann@example.org", "password1")).status, 200);
   EXPECT_EQ(api().store().schemaVersion(), SCHEMA_VERSION);
 }
@@ -318,8 +333,9 @@ TEST_P(AccountServiceTest, ExpiredSessionsArePurged) {
   api().send("POST", "/api/auth/register", credentials("ann@example.org", "password1"));
   const auto user = api().store().userByEmailKey("ann@example.org");
   ASSERT_TRUE(user);
-  const Millis now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::system_clock::now().time_since_epoch()).count();
+  const Millis now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   api().store().createSession("expired-digest", user->id, now - 1000);
   api().store().createSession("live-digest", user->id, now + 60'000);
   api().service().purgeExpired();
@@ -334,7 +350,8 @@ TEST_P(AccountServiceTest, ExpiredSessionsArePurged) {
 TEST_P(AccountServiceTest, TwoInstancesServeOneAccount) {
   if (sqlite()) GTEST_SKIP() << "one instance per SQLite file";
   RunningService other(db_);
-  const std::string cookie = cookieOf(api().send("POST", "/api/auth/register", credentials("ann@example.org", "password1")));
+  const std::string cookie =
+      cookieOf(api().send("POST", "/api/auth/register", credentials("ann@example.org", "password1")));
   EXPECT_STREQ(other.send("GET", "/api/auth/me", "", cookie).json["user"]["email"].GetString(), "ann@example.org");
 
   std::vector<std::thread> threads;
@@ -343,8 +360,10 @@ TEST_P(AccountServiceTest, TwoInstancesServeOneAccount) {
     threads.emplace_back([&, t] {
       const RunningService& via = t % 2 ? other : api();
       // Each thread adds five entries of its own and takes the first two back.
-      for (int n = 0; n < 5; ++n) failures += via.send("POST", "/api/favorites", toggleBody(t * 100 + n + 1), cookie).status != 200;
-      for (int n = 0; n < 2; ++n) failures += via.send("POST", "/api/favorites", toggleBody(t * 100 + n + 1), cookie).status != 200;
+      for (int n = 0; n < 5; ++n)
+        failures += via.send("POST", "/api/favorites", toggleBody(t * 100 + n + 1), cookie).status != 200;
+      for (int n = 0; n < 2; ++n)
+        failures += via.send("POST", "/api/favorites", toggleBody(t * 100 + n + 1), cookie).status != 200;
     });
   }
   for (auto& th : threads) th.join();
@@ -360,13 +379,16 @@ TEST_P(AccountServiceTest, TwoInstancesServeOneAccount) {
   }
   // Failed sign-ins counted by one instance hold at the other.
   for (int n = 0; n < 3; ++n) {
-    EXPECT_EQ((n % 2 ? other : api()).send("POST", "/api/auth/login", credentials("ann@example.org", "wrong pass")).status, 401);
+    EXPECT_EQ(
+        (n % 2 ? other : api()).send("POST", "/api/auth/login", credentials("ann@example.org", "wrong pass")).status,
+        401);
   }
   EXPECT_EQ(other.send("POST", "/api/auth/login", credentials("ann@example.org", "password1")).status, 429);
   EXPECT_EQ(api().send("POST", "/api/auth/login", credentials("ann@example.org", "password1")).status, 429);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, AccountServiceTest, ::testing::Values(std::string("sqlite"), std::string("postgresql")),
+INSTANTIATE_TEST_SUITE_P(Stores, AccountServiceTest,
+                         ::testing::Values(std::string("sqlite"), std::string("postgresql")),
                          [](const auto& param) { return param.param; });
 
 // --- SQLite only ---
@@ -384,7 +406,8 @@ TEST(SqliteStore, FilesAreReadableByTheOwnerOnly) {
   const std::string db = (dir / "accounts.db").string();
   {
     RunningService api(db);
-    const std::string cookie = cookieOf(api.send("POST", "/api/auth/register", credentials("ann@example.org", "password1")));
+    const std::string cookie =
+        cookieOf(api.send("POST", "/api/auth/register", credentials("ann@example.org", "password1")));
     api.send("POST", "/api/favorites", toggleBody(7), cookie);
     for (const char* suffix : {"", "-wal", "-shm"}) {
       struct stat st {};
@@ -412,12 +435,20 @@ TEST(SqliteStore, UpgradesTheFirstSchema) {
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
     const std::string sql =
-        "CREATE TABLE users (id INTEGER PRIMARY KEY, email TEXT NOT NULL UNIQUE COLLATE NOCASE, password_hash TEXT NOT NULL, created_at INTEGER NOT NULL);"
-        "CREATE TABLE sessions (token_digest TEXT PRIMARY KEY, user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE, expires_at INTEGER NOT NULL);"
-        "CREATE TABLE favorites (user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE, entry_id INTEGER NOT NULL, added_at INTEGER NOT NULL, seq INTEGER PRIMARY KEY AUTOINCREMENT, UNIQUE(user_id, entry_id));"
-        "CREATE TABLE device_favorites (device_id TEXT NOT NULL, entry_id INTEGER NOT NULL, seq INTEGER PRIMARY KEY AUTOINCREMENT, UNIQUE(device_id, entry_id));"
-        "INSERT INTO users VALUES (1, 'Ann@Example.org', '" + hash + "', 1), (2, 'jos\xC3\xA9@example.org', '" + hash + "', 2), "
-        "(3, 'jose\xCC\x81@example.org', '" + hash + "', 3);"
+        "CREATE TABLE users (id INTEGER PRIMARY KEY, email TEXT NOT NULL UNIQUE COLLATE NOCASE, password_hash TEXT NOT "
+        "NULL, created_at INTEGER NOT NULL);"
+        "CREATE TABLE sessions (token_digest TEXT PRIMARY KEY, user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE "
+        "CASCADE, expires_at INTEGER NOT NULL);"
+        "CREATE TABLE favorites (user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE, entry_id INTEGER NOT "
+        "NULL, added_at INTEGER NOT NULL, seq INTEGER PRIMARY KEY AUTOINCREMENT, UNIQUE(user_id, entry_id));"
+        "CREATE TABLE device_favorites (device_id TEXT NOT NULL, entry_id INTEGER NOT NULL, seq INTEGER PRIMARY KEY "
+        "AUTOINCREMENT, UNIQUE(device_id, entry_id));"
+        "INSERT INTO users VALUES (1, 'Ann@Example.org', '" +
+        hash + "', 1), (2, 'jos\xC3\xA9@example.org', '" + hash +
+        "', 2), "
+        "(3, 'jose\xCC\x81@example.org', '" +
+        hash +
+        "', 3);"
         "INSERT INTO sessions VALUES ('digest', 1, 9999999999999);"
         "INSERT INTO favorites (user_id, entry_id, added_at) VALUES (1, 5, 1), (1, 6, 2);"
         "INSERT INTO device_favorites (device_id, entry_id) VALUES ('dev-app-1', 99);";

@@ -22,8 +22,8 @@ class HttpLayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(initCrypto());
-    dir_ = std::filesystem::temp_directory_path() /
-           ("veltori-http-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("veltori-http-" + std::to_string(::getpid()) + "-" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }
@@ -75,12 +75,13 @@ std::string brotli(const std::string& text) {
 TEST_F(HttpLayerTest, CompressedBodiesAreRefused) {
   RunningService api(db());
   const std::string padded = R"({"email":"ann@example.org","password":"password1","deviceId":"dev-app-1",)"
-                             R"("pad":")" + std::string(4 << 20, ' ') + R"("})";
+                             R"("pad":")" +
+                             std::string(4 << 20, ' ') + R"("})";
   const std::string bomb = brotli(padded);
   ASSERT_LT(bomb.size(), MAX_BODY_BYTES);
   httplib::Client client("127.0.0.1", api.port());
-  const auto result = withTimeouts(client).Post("/api/auth/register", {{"Content-Encoding", "br"}, {"Origin", ORIGIN}}, bomb,
-                                  "application/json");
+  const auto result = withTimeouts(client).Post("/api/auth/register", {{"Content-Encoding", "br"}, {"Origin", ORIGIN}},
+                                                bomb, "application/json");
   ASSERT_TRUE(result);
   EXPECT_EQ(result->status, 415);
   // Nothing was created from it.

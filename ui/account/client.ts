@@ -123,7 +123,10 @@ export async function restoreSession(): Promise<string | null> {
 }
 
 async function authenticate(path: string, email: string, password: string): Promise<AuthResponse> {
-  const data = (await apiRequest(path, { method: 'POST', body: { email, password, deviceId: deviceId() } })) as AuthResponse;
+  const data = (await apiRequest(path, {
+    method: 'POST',
+    body: { email, password, deviceId: deviceId() },
+  })) as AuthResponse;
   loggedIn = true;
   // The address the service holds, not the one typed.
   writeEmail(String(data.user?.email ?? ''));

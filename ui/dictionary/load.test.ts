@@ -15,8 +15,24 @@ afterEach(() => vi.unstubAllGlobals());
 
 describe('fetchJsonWithProgress', () => {
   it.each([
-    ['with Content-Length', true, [[4, 10], [8, 10], [10, 10]]],
-    ['without Content-Length', false, [[4, 0], [8, 0], [10, 0]]],
+    [
+      'with Content-Length',
+      true,
+      [
+        [4, 10],
+        [8, 10],
+        [10, 10],
+      ],
+    ],
+    [
+      'without Content-Length',
+      false,
+      [
+        [4, 0],
+        [8, 0],
+        [10, 0],
+      ],
+    ],
   ])('streams %s', async (_, length, reports) => {
     serve({ './a.json': { body: '{"a":"xy"}', chunks: [4, 4, 2], length } });
     const seen: number[][] = [];
@@ -32,7 +48,17 @@ describe('fetchJsonWithProgress', () => {
   });
 
   it('joins a character split across chunks, drops a BOM and replaces malformed bytes', async () => {
-    const bytes = new Uint8Array([0xef, 0xbb, 0xbf, ...new TextEncoder().encode('["食"'), 0x2c, 0x22, 0xff, 0x22, 0x5d]);
+    const bytes = new Uint8Array([
+      0xef,
+      0xbb,
+      0xbf,
+      ...new TextEncoder().encode('["食"'),
+      0x2c,
+      0x22,
+      0xff,
+      0x22,
+      0x5d,
+    ]);
     serve({ './b.json': { body: bytes, chunks: [5, 1, 1] } });
     expect(await fetchJsonWithProgress('./b.json', () => {})).toEqual(['食', '\uFFFD']);
   });
@@ -78,7 +104,11 @@ describe('loadDictionary', () => {
     expect(store).toBe(currentStore());
     expect(store.entryCount).toBe(30);
     expect(store.kanjiCount).toBe(30);
-    expect(store.meta).toEqual({ src: 'Fixture data for engine tests', updated: '2026-12-01', kanjiSrc: 'Fixture kanji data' });
+    expect(store.meta).toEqual({
+      src: 'Fixture data for engine tests',
+      updated: '2026-12-01',
+      kanjiSrc: 'Fixture kanji data',
+    });
     expect(store.kanji('日')?.m).toEqual(['day (later record)']);
     expect(store.kanji('𠮟')?.s).toBe(5);
     expect(store.kanji('猫')).toBeNull();

@@ -13,8 +13,13 @@ export const ACCOUNT_ORIGIN = process.env.VELTORI_TEST_ACCOUNT_ORIGIN ?? 'https:
 export function serviceProblem() {
   if (!existsSync(SERVICE)) return `the account service is not built: ${SERVICE}`;
   const assets = join(UI, 'dist', 'assets');
-  const built = existsSync(assets) && readdirSync(assets).some((f) => f.endsWith('.js') && readFileSync(join(assets, f), 'utf8').includes(ACCOUNT_ORIGIN));
-  if (!built) return `ui/dist was not built with VITE_ACCOUNT_SERVICE_ORIGIN=${ACCOUNT_ORIGIN} (scripts/test does that)`;
+  const built =
+    existsSync(assets) &&
+    readdirSync(assets).some(
+      (f) => f.endsWith('.js') && readFileSync(join(assets, f), 'utf8').includes(ACCOUNT_ORIGIN),
+    );
+  if (!built)
+    return `ui/dist was not built with VITE_ACCOUNT_SERVICE_ORIGIN=${ACCOUNT_ORIGIN} (scripts/test does that)`;
   return null;
 }
 
@@ -23,8 +28,27 @@ export function makeCertificate(dir) {
   const host = new URL(ACCOUNT_ORIGIN).hostname;
   const cert = join(dir, 'cert.pem');
   const key = join(dir, 'key.pem');
-  const made = spawnSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '2', '-subj', `/CN=${host}`,
-    '-addext', `subjectAltName=DNS:${host}`, '-keyout', key, '-out', cert], { stdio: 'ignore' });
+  const made = spawnSync(
+    'openssl',
+    [
+      'req',
+      '-x509',
+      '-newkey',
+      'rsa:2048',
+      '-nodes',
+      '-days',
+      '2',
+      '-subj',
+      `/CN=${host}`,
+      '-addext',
+      `subjectAltName=DNS:${host}`,
+      '-keyout',
+      key,
+      '-out',
+      cert,
+    ],
+    { stdio: 'ignore' },
+  );
   if (made.status !== 0) throw new Error('openssl could not make a test certificate');
   return { cert, key };
 }

@@ -185,7 +185,10 @@ describe('settings and layout', () => {
     const { ctx, page } = await openApp();
     await page.locator('.side-item').nth(3).click();
     const rows = await page.locator('.card .row').allTextContents();
-    assert.ok(rows.some((r) => /^词条数量[\d,]+ 条$/.test(r)), rows.join('|'));
+    assert.ok(
+      rows.some((r) => /^词条数量[\d,]+ 条$/.test(r)),
+      rows.join('|'),
+    );
     assert.equal(await page.isVisible('text=运行环境'), false);
     const about = await page.locator('.about-p').allTextContents();
     assert.match(about[1], /^词条数据来自 JMdict.+；汉字数据来自 KANJIDIC2/);
@@ -203,7 +206,13 @@ describe('Japanese text and headwords', () => {
     await searchFor(page, '直');
     const form = page.locator('.result-row .rr-form').first();
     assert.equal(await form.evaluate((n) => n.closest('[lang]').lang), 'ja');
-    assert.equal(await page.locator('.result-row .rr-gloss').first().evaluate((n) => n.closest('[lang]').lang), 'zh-CN');
+    assert.equal(
+      await page
+        .locator('.result-row .rr-gloss')
+        .first()
+        .evaluate((n) => n.closest('[lang]').lang),
+      'zh-CN',
+    );
     // The same character in the same size under both languages: the glyphs differ.
     const shot = async (lang) => {
       await page.evaluate((lang) => {
@@ -211,7 +220,15 @@ describe('Japanese text and headwords', () => {
         probe.id = 'glyph-probe';
         probe.lang = lang;
         probe.textContent = '直骨角';
-        Object.assign(probe.style, { position: 'fixed', top: '0', left: '0', fontSize: '64px', background: '#fff', color: '#000', zIndex: 999 });
+        Object.assign(probe.style, {
+          position: 'fixed',
+          top: '0',
+          left: '0',
+          fontSize: '64px',
+          background: '#fff',
+          color: '#000',
+          zIndex: 999,
+        });
         document.body.append(probe);
       }, lang);
       const png = await page.locator('#glyph-probe').screenshot();
@@ -227,7 +244,12 @@ describe('Japanese text and headwords', () => {
   });
 
   it('shows kana words by their reading, and the written form that was typed', async () => {
-    for (const [query, word] of [['chotto', 'ちょっと'], ['ありがとう', 'ありがとう'], ['一寸', '一寸'], ['為る', '為る']]) {
+    for (const [query, word] of [
+      ['chotto', 'ちょっと'],
+      ['ありがとう', 'ありがとう'],
+      ['一寸', '一寸'],
+      ['為る', '為る'],
+    ]) {
       await searchFor(page, query);
       assert.equal(await firstForm(page), word, query);
     }
@@ -236,7 +258,12 @@ describe('Japanese text and headwords', () => {
     await page.waitForSelector('.detail .entry-form');
     assert.equal(await page.textContent('.entry-form'), 'ちょっと');
     assert.deepEqual(await page.locator('.entry-alt code').allTextContents(), ['一寸', '鳥渡']);
-    assert.ok(await page.locator('.entry-alt code').first().evaluate((n) => n.lang === 'ja'));
+    assert.ok(
+      await page
+        .locator('.entry-alt code')
+        .first()
+        .evaluate((n) => n.lang === 'ja'),
+    );
     await page.keyboard.press('Escape');
     await searchFor(page, '鳥渡');
     await page.locator('.result-row').first().click();
@@ -251,7 +278,10 @@ describe('Japanese text and headwords', () => {
     await page.waitForSelector('.detail .sense-tags');
     const tags = await page.locator('.detail .chip').allTextContents();
     assert.ok(tags.includes('代词'), tags.join(','));
-    assert.ok(tags.every((t) => /[\u4e00-\u9fff]/.test(t)), tags.join(','));
+    assert.ok(
+      tags.every((t) => /[\u4e00-\u9fff]/.test(t)),
+      tags.join(','),
+    );
     const means = await page.locator('.kanji-section .kc-mean').allTextContents();
     assert.ok(means.length > 0 && means.every((m) => m.trim() !== ''), means.join('|'));
     await page.keyboard.press('Escape');
@@ -277,7 +307,10 @@ describe('keyboard and focus', () => {
     assert.equal(await box.inputValue(), 'eat', 'typing does not reach the search box behind');
     for (let n = 0; n < 40; n++) {
       await page.keyboard.press('Tab');
-      assert.ok(await page.evaluate(() => !!document.activeElement.closest('.detail-panel')), `Tab ${n} left the entry`);
+      assert.ok(
+        await page.evaluate(() => !!document.activeElement.closest('.detail-panel')),
+        `Tab ${n} left the entry`,
+      );
     }
     await page.keyboard.press('Shift+Tab');
     assert.ok(await page.evaluate(() => !!document.activeElement.closest('.detail-panel')));
@@ -366,13 +399,19 @@ describe('what the user is told', () => {
       await page.evaluate(() => localStorage.setItem('tavro.favs.v1', '[1358280]'));
       await page.reload();
       await page.waitForSelector('.app');
-      await page.locator(viewport === WIDE ? '.side-item' : '.bn-item').nth(2).click();
+      await page
+        .locator(viewport === WIDE ? '.side-item' : '.bn-item')
+        .nth(2)
+        .click();
       await page.waitForSelector('.result-row');
-      const hit = await page.locator('.card').first().evaluate((card) => {
-        const r = card.getBoundingClientRect();
-        const top = document.elementFromPoint(r.left + r.width / 2, r.bottom - 1);
-        return top === card || card.contains(top);
-      });
+      const hit = await page
+        .locator('.card')
+        .first()
+        .evaluate((card) => {
+          const r = card.getBoundingClientRect();
+          const top = document.elementFromPoint(r.left + r.width / 2, r.bottom - 1);
+          return top === card || card.contains(top);
+        });
       assert.ok(hit, `the card's bottom edge is covered at ${viewport.width} px`);
       await ctx.close();
     }
@@ -387,7 +426,10 @@ describe('what the user is told', () => {
     await page.waitForSelector('.result-row');
     // The sign-in button stays on one line at 360 px, and the account card is whole.
     const button = page.locator('.card .row .btn').last();
-    const { height, lineHeight } = await button.evaluate((n) => ({ height: n.getBoundingClientRect().height, lineHeight: parseFloat(getComputedStyle(n).lineHeight) || 20 }));
+    const { height, lineHeight } = await button.evaluate((n) => ({
+      height: n.getBoundingClientRect().height,
+      lineHeight: parseFloat(getComputedStyle(n).lineHeight) || 20,
+    }));
     assert.ok(height < lineHeight * 2, `登录 wraps: ${height}px`);
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('button:has-text("导出 Anki")')]);
     assert.match(download.suggestedFilename(), /^veltori-favorites-\d{4}-\d\d-\d\d\.csv$/);
@@ -527,7 +569,10 @@ describe('reader', () => {
 
 // Every page and view, in both themes and both layouts: a screenshot to look at, and axe-core.
 describe('screenshots and accessibility', () => {
-  for (const [width, viewport] of [['wide', WIDE], ['narrow', NARROW]]) {
+  for (const [width, viewport] of [
+    ['wide', WIDE],
+    ['narrow', NARROW],
+  ]) {
     for (const theme of ['light', 'dark']) {
       it(`${width} ${theme}`, async () => {
         const { ctx, page } = await openApp({ viewport, colorScheme: theme });
@@ -538,7 +583,11 @@ describe('screenshots and accessibility', () => {
           await page.screenshot({ path: join(RESULTS, `${name}-${width}-${theme}.png`) });
           for (const p of await axeProblems(page)) problems.push(`${name}: ${p}`);
         };
-        const nav = (n) => page.locator(width === 'wide' ? '.side-item' : '.bn-item').nth(n).click();
+        const nav = (n) =>
+          page
+            .locator(width === 'wide' ? '.side-item' : '.bn-item')
+            .nth(n)
+            .click();
         await page.evaluate(() => {
           localStorage.setItem('tavro.history.v1', '["taberu","寿司","たべる"]');
           localStorage.setItem('tavro.favs.v1', '[1358280,1163940,1578850]');

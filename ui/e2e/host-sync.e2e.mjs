@@ -22,7 +22,8 @@ describe('account sync inside the desktop host', { skip: missing ?? false }, () 
   let call = () => Promise.reject(new Error('the driver has not started'));
   const s = (path) => `/session/${session}${path}`;
   const run = (script, ...args) => call('POST', s('/execute/sync'), { script, args });
-  const find = async (css) => Object.values(await call('POST', s('/element'), { using: 'css selector', value: css }))[0];
+  const find = async (css) =>
+    Object.values(await call('POST', s('/element'), { using: 'css selector', value: css }))[0];
   const type = async (css, text) => call('POST', s(`/element/${await find(css)}/value`), { text });
   const click = (css, text = '') =>
     run(
@@ -39,7 +40,8 @@ describe('account sync inside the desktop host', { skip: missing ?? false }, () 
       args: [path],
     });
   const accountList = async () => (await ask('/api/favorites?deviceId=check')).favorites;
-  const favCount = async () => Number(/\((\d+)\)/.exec(await run("return document.querySelector('.page-head h2').textContent"))[1]);
+  const favCount = async () =>
+    Number(/\((\d+)\)/.exec(await run("return document.querySelector('.page-head h2').textContent"))[1]);
 
   async function openApp() {
     const created = await call('POST', '/session', {
@@ -69,7 +71,10 @@ describe('account sync inside the desktop host', { skip: missing ?? false }, () 
     await call('POST', s(`/element/${input}/clear`), {});
     await call('POST', s(`/element/${input}/value`), { text: query });
     await until(`results for ${query}`, () =>
-      run('const r = document.querySelector(".result-row .rr-romaji"); return !!r && r.textContent === arguments[0];', query),
+      run(
+        'const r = document.querySelector(".result-row .rr-romaji"); return !!r && r.textContent === arguments[0];',
+        query,
+      ),
     );
     await run("document.querySelector('.result-row .star').click()");
     // The toggle's answer from the service, not just the local list.

@@ -31,7 +31,6 @@ const PAGE_WASM_ENGINE = `
   if (loadError) throw new Error(loadError);
 `;
 
-
 // Epoch milliseconds at which the newest process running `binary` started (10 ms steps), or null.
 function processStart(binary) {
   const found = spawnSync('pgrep', ['-n', '-f', binary], { encoding: 'utf8' }).stdout.trim();
@@ -53,7 +52,8 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
   // The differential run compares thousands of queries in one script.
   const runAsync = (script) => call('POST', s('/execute/async'), { script, args: [] }, 300000);
 
-  const find = async (css) => Object.values((await call('POST', s('/element'), { using: 'css selector', value: css })))[0];
+  const find = async (css) =>
+    Object.values(await call('POST', s('/element'), { using: 'css selector', value: css }))[0];
   const text = (css) => run('const n = document.querySelector(arguments[0]); return n ? n.textContent : null;', css);
 
   before(async () => {
@@ -103,20 +103,25 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
   });
 
   it('names the platform on the settings page', async () => {
-    await run("document.querySelector('.detail-topbar [title=\"返回\"]').click()");
+    await run('document.querySelector(\'.detail-topbar [title="返回"]\').click()');
     await run("document.querySelectorAll('.side-item')[3].click()");
     const row = await until('the runtime row', () =>
-      run("const r = [...document.querySelectorAll('.row')].find((n) => n.textContent.startsWith('运行环境')); return r && r.textContent.includes(' · v') && r.textContent;"),
+      run(
+        "const r = [...document.querySelectorAll('.row')].find((n) => n.textContent.startsWith('运行环境')); return r && r.textContent.includes(' · v') && r.textContent;",
+      ),
     );
     assert.match(row, /^运行环境\S+ · \S+ · v\d+\.\d+\.\d+$/);
   });
 
   it('draws Japanese text with Japanese glyph shapes', async () => {
     const shot = async (lang) => {
-      await run(`const probe = document.createElement('span');
+      await run(
+        `const probe = document.createElement('span');
         probe.id = 'glyph-probe'; probe.lang = arguments[0]; probe.textContent = '直骨角';
         Object.assign(probe.style, { position: 'fixed', top: '0', left: '0', fontSize: '64px', background: '#fff', color: '#000', zIndex: 999 });
-        document.body.append(probe);`, lang);
+        document.body.append(probe);`,
+        lang,
+      );
       const png = await call('GET', s(`/element/${await find('#glyph-probe')}/screenshot`));
       await run("document.getElementById('glyph-probe').remove()");
       return png;
@@ -176,8 +181,12 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
     const started = processStart(APP);
     if (started !== null) {
       const origin = await run('return performance.timeOrigin');
-      const fromStart = Object.fromEntries(Object.entries(marks).map(([k, v]) => [k, Math.round(origin + v - started)]));
-      console.log(`host marks (ms from process start, ±10 ms): ${JSON.stringify({ navigation: Math.round(origin - started), ...fromStart })}`);
+      const fromStart = Object.fromEntries(
+        Object.entries(marks).map(([k, v]) => [k, Math.round(origin + v - started)]),
+      );
+      console.log(
+        `host marks (ms from process start, ±10 ms): ${JSON.stringify({ navigation: Math.round(origin - started), ...fromStart })}`,
+      );
     }
     const resources = await run(
       "return performance.getEntriesByType('resource').map((r) => [r.name.replace(/^.*\\//, ''), Math.round(r.startTime), Math.round(r.responseEnd)])",
@@ -384,40 +393,52 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
     return { seconds: value('Length \\(seconds\\)'), rms: value('RMS\\s+amplitude') };
   }
 
-  it('speaks a word and a sentence through espeak-ng when WebKitGTK has no Japanese voice', { skip: !has('espeak-ng') || !has('sox') ? 'espeak-ng or sox missing' : false }, async () => {
-    const voices = await run("return speechSynthesis.getVoices().filter((v) => v.lang.toLowerCase().startsWith('ja')).length");
-    assert.equal(voices, 0, 'this web view has a Japanese voice: the host is not asked');
-    await run("document.querySelectorAll('.side-item')[0].click()");
-    const input = await find('.search-box input');
-    await call('POST', s(`/element/${input}/clear`), {});
-    await call('POST', s(`/element/${input}/value`), { text: 'taberu' });
-    await until('a result', () => text('.result-row .rr-form'));
-    await run("document.querySelector('.result-row').click()");
-    await until('the entry', () => text('.detail .entry-form'));
-    // A real click: the word goes out by its reading.
-    const button = await find('.detail-actions [title="朗读"]');
-    await call('POST', s(`/element/${button}/click`), {});
-    const word = join(home, 'speech', 'utterance-1.wav');
-    await until('the word spoken', async () => existsSync(word) && measure(word).seconds > 0.2);
-    // A sentence by its reading, as an example with one sends it.
-    await runAsync("const done = arguments[arguments.length - 1]; window.__VELTORI__.invoke('speak', { text: 'わたしはまいにちごはんをたべます。' }).then(done, (e) => done(String(e)));");
-    const sentence = join(home, 'speech', 'utterance-2.wav');
-    await until('the sentence spoken', async () => existsSync(sentence) && measure(sentence).seconds > 1);
-    for (const file of [word, sentence]) {
-      const { seconds, rms } = measure(file);
-      console.log(`speech ${file.slice(-15)}: ${seconds.toFixed(2)} s, RMS ${rms}`);
-      assert.ok(rms > 0.01, `silent audio in ${file}`);
-    }
-    assert.ok(measure(sentence).seconds > measure(word).seconds, 'the sentence is longer than the word');
-    await run("document.querySelector('.detail-topbar [title=\"返回\"]').click()");
-  });
+  it(
+    'speaks a word and a sentence through espeak-ng when WebKitGTK has no Japanese voice',
+    { skip: !has('espeak-ng') || !has('sox') ? 'espeak-ng or sox missing' : false },
+    async () => {
+      const voices = await run(
+        "return speechSynthesis.getVoices().filter((v) => v.lang.toLowerCase().startsWith('ja')).length",
+      );
+      assert.equal(voices, 0, 'this web view has a Japanese voice: the host is not asked');
+      await run("document.querySelectorAll('.side-item')[0].click()");
+      const input = await find('.search-box input');
+      await call('POST', s(`/element/${input}/clear`), {});
+      await call('POST', s(`/element/${input}/value`), { text: 'taberu' });
+      await until('a result', () => text('.result-row .rr-form'));
+      await run("document.querySelector('.result-row').click()");
+      await until('the entry', () => text('.detail .entry-form'));
+      // A real click: the word goes out by its reading.
+      const button = await find('.detail-actions [title="朗读"]');
+      await call('POST', s(`/element/${button}/click`), {});
+      const word = join(home, 'speech', 'utterance-1.wav');
+      await until('the word spoken', async () => existsSync(word) && measure(word).seconds > 0.2);
+      // A sentence by its reading, as an example with one sends it.
+      await runAsync(
+        "const done = arguments[arguments.length - 1]; window.__VELTORI__.invoke('speak', { text: 'わたしはまいにちごはんをたべます。' }).then(done, (e) => done(String(e)));",
+      );
+      const sentence = join(home, 'speech', 'utterance-2.wav');
+      await until('the sentence spoken', async () => existsSync(sentence) && measure(sentence).seconds > 1);
+      for (const file of [word, sentence]) {
+        const { seconds, rms } = measure(file);
+        console.log(`speech ${file.slice(-15)}: ${seconds.toFixed(2)} s, RMS ${rms}`);
+        assert.ok(rms > 0.01, `silent audio in ${file}`);
+      }
+      assert.ok(measure(sentence).seconds > measure(word).seconds, 'the sentence is longer than the word');
+      await run('document.querySelector(\'.detail-topbar [title="返回"]\').click()');
+    },
+  );
 
   it('tells the user when its storage folder can no longer be written', async () => {
     const folder = join(home, 'data', 'com.kelvani.tavro');
     assert.equal(statSync(folder).mode & 0o777, 0o700);
     // The old document still shows its frame until the reload replaces it: mark it.
-    await run("window.__old = true; location.reload()");
-    await until('the frame again', () => run("return !window.__old && !!document.querySelector('.search-box input')"), 60000);
+    await run('window.__old = true; location.reload()');
+    await until(
+      'the frame again',
+      () => run("return !window.__old && !!document.querySelector('.search-box input')"),
+      60000,
+    );
     renameSync(folder, `${folder}.moved`);
     writeFileSync(folder, 'not a folder');
     try {
@@ -441,9 +462,12 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
   it('reads a pasted paragraph word by word, and opens a word card', async () => {
     await run("document.querySelectorAll('.side-item')[1].click()");
     await until('the reader', () => run("return !!document.querySelector('.reader-input textarea')"));
-    await run(`const box = document.querySelector('.reader-input textarea');
+    await run(
+      `const box = document.querySelector('.reader-input textarea');
       box.value = arguments[0];
-      box.dispatchEvent(new Event('input', { bubbles: true }));`, '昨日は友達と新しい映画を見に行きました。\n経済の状況について議論が続いています。');
+      box.dispatchEvent(new Event('input', { bubbles: true }));`,
+      '昨日は友達と新しい映画を見に行きました。\n経済の状況について議論が続いています。',
+    );
     const reading = await until('the readings', () => text('.rd-w[data-text="昨日"] rt'));
     assert.equal(reading, 'きのう');
     await call('POST', s(`/element/${await find('.rd-w[data-text="映画"]')}/click`), {});
@@ -467,6 +491,8 @@ describe('inside the desktop host', { skip: missing ?? false }, () => {
         }
         return { length: sample.length, median: times.sort((a, b) => a - b)[4] };
       })().then(done, (e) => done({ error: String(e) }));`);
-    console.log(`host: dict_segment of ${ms.length} characters, bridge round trip, median of 9: ${ms.median.toFixed(1)} ms`);
+    console.log(
+      `host: dict_segment of ${ms.length} characters, bridge round trip, median of 9: ${ms.median.toFixed(1)} ms`,
+    );
   });
 });

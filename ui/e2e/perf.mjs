@@ -58,51 +58,56 @@ try {
 
   const page = await env.browser.newPage();
   await page.goto(`${env.url}/`);
-  out.search = await page.evaluate(async (queries) => {
-    const { default: create } = await import('/bench-engine/veltori-engine.mjs');
-    const wasmBinary = await (await fetch('/bench-engine/veltori-engine.wasm')).arrayBuffer();
-    const engine = await create({ wasmBinary });
-    for (const [kind, path] of [[0, '/data/jmdict-lite.json'], [1, '/data/kanjidic2-lite.json']]) {
-      const bytes = new Uint8Array(await (await fetch(path)).arrayBuffer());
-      engine.HEAPU8.set(bytes, engine.stagingBuffer(kind, bytes.length));
-    }
-    const error = engine.loadStaged();
-    if (error) throw new Error(error);
-    // Medians of small batches, queries interleaved, so a stall on a busy machine skews little.
-    const samples = Object.fromEntries(queries.map((q) => [q, []]));
-    for (const q of queries) engine.search(q);
-    for (let round = 0; round < 15; round++) {
-      for (const q of queries) {
-        const start = performance.now();
-        for (let n = 0; n < 5; n++) engine.search(q);
-        samples[q].push(((performance.now() - start) * 1000) / 5);
+  out.search = await page
+    .evaluate(async (queries) => {
+      const { default: create } = await import('/bench-engine/veltori-engine.mjs');
+      const wasmBinary = await (await fetch('/bench-engine/veltori-engine.wasm')).arrayBuffer();
+      const engine = await create({ wasmBinary });
+      for (const [kind, path] of [
+        [0, '/data/jmdict-lite.json'],
+        [1, '/data/kanjidic2-lite.json'],
+      ]) {
+        const bytes = new Uint8Array(await (await fetch(path)).arrayBuffer());
+        engine.HEAPU8.set(bytes, engine.stagingBuffer(kind, bytes.length));
       }
-    }
-    const times = {};
-    for (const q of queries) {
-      const sorted = samples[q].sort((a, b) => a - b);
-      times[q] = { us: sorted[Math.floor(sorted.length / 2)], hits: engine.search(q).idx.length };
-    }
-    // The reader's load: 2,000 characters of the data's own example sentences, as the host test takes them.
-    const sample = Array.from({ length: 400 }, (_, n) => JSON.parse(engine.entryJson(n)))
-      .flatMap((e) => (e.x ? e.x.map((x) => x.j) : []))
-      .join('')
-      .slice(0, 2000);
-    const first = performance.now();
-    engine.segment(sample);
-    const firstMs = performance.now() - first;
-    const runs = [];
-    for (let n = 0; n < 15; n++) {
-      const start = performance.now();
+      const error = engine.loadStaged();
+      if (error) throw new Error(error);
+      // Medians of small batches, queries interleaved, so a stall on a busy machine skews little.
+      const samples = Object.fromEntries(queries.map((q) => [q, []]));
+      for (const q of queries) engine.search(q);
+      for (let round = 0; round < 15; round++) {
+        for (const q of queries) {
+          const start = performance.now();
+          for (let n = 0; n < 5; n++) engine.search(q);
+          samples[q].push(((performance.now() - start) * 1000) / 5);
+        }
+      }
+      const times = {};
+      for (const q of queries) {
+        const sorted = samples[q].sort((a, b) => a - b);
+        times[q] = { us: sorted[Math.floor(sorted.length / 2)], hits: engine.search(q).idx.length };
+      }
+      // The reader's load: 2,000 characters of the data's own example sentences, as the host test takes them.
+      const sample = Array.from({ length: 400 }, (_, n) => JSON.parse(engine.entryJson(n)))
+        .flatMap((e) => (e.x ? e.x.map((x) => x.j) : []))
+        .join('')
+        .slice(0, 2000);
+      const first = performance.now();
       engine.segment(sample);
-      runs.push(performance.now() - start);
-    }
-    window.__sample = sample;
-    return { times, segment: { length: sample.length, firstMs, ms: runs.sort((a, b) => a - b)[7] } };
-  }, QUERIES).then(({ times, segment }) => {
-    out.segment = segment;
-    return times;
-  });
+      const firstMs = performance.now() - first;
+      const runs = [];
+      for (let n = 0; n < 15; n++) {
+        const start = performance.now();
+        engine.segment(sample);
+        runs.push(performance.now() - start);
+      }
+      window.__sample = sample;
+      return { times, segment: { length: sample.length, firstMs, ms: runs.sort((a, b) => a - b)[7] } };
+    }, QUERIES)
+    .then(({ times, segment }) => {
+      out.segment = segment;
+      return times;
+    });
   // The same text pasted into the reader: the engine's split and the words drawn.
   const sample = await page.evaluate(() => window.__sample);
   await page.goto(`${env.url}/`);
@@ -133,39 +138,67 @@ let native = null;
 if (existsSync(bench)) {
   // Aggregates of a constant counter come out as NaN, which JSON does not know.
   const json = JSON.parse(
-    execFileSync(bench, ['--benchmark_filter=BM_Search/', '--benchmark_format=json', '--benchmark_min_time=0.05',
-      '--benchmark_repetitions=7', '--benchmark_report_aggregates_only=true'], {
-      encoding: 'utf8',
-      stdio: ['ignore', 'pipe', 'ignore'],
-    }).replace(/\bNaN\b/g, 'null'),
+    execFileSync(
+      bench,
+      [
+        '--benchmark_filter=BM_Search/',
+        '--benchmark_format=json',
+        '--benchmark_min_time=0.05',
+        '--benchmark_repetitions=7',
+        '--benchmark_report_aggregates_only=true',
+      ],
+      {
+        encoding: 'utf8',
+        stdio: ['ignore', 'pipe', 'ignore'],
+      },
+    ).replace(/\bNaN\b/g, 'null'),
   );
   native = Object.fromEntries(
-    json.benchmarks.filter((b) => b.aggregate_name === 'median').map((b) => [b.run_name.replace('BM_Search/', ''), b.real_time]),
+    json.benchmarks
+      .filter((b) => b.aggregate_name === 'median')
+      .map((b) => [b.run_name.replace('BM_Search/', ''), b.real_time]),
   );
 }
 
 const s = (k) => median(out.startup.map((r) => r[k])).toFixed(0);
-console.log(`start-up (median of ${out.startup.length}, ms from navigation): downloaded ${s('downloaded')}, ` +
-  `copy into engine ${s('stage')}, parse+index ${s('parseIndex')}, first render ${s('firstRender')} ` +
-  `(views ${s('build')}, style/layout/paint ${s('paint')}), frame ${s('frame')}`);
-console.log('query'.padEnd(16), 'in-page µs'.padStart(11), 'native µs'.padStart(10), 'ratio'.padStart(6), 'hits'.padStart(5));
+console.log(
+  `start-up (median of ${out.startup.length}, ms from navigation): downloaded ${s('downloaded')}, ` +
+    `copy into engine ${s('stage')}, parse+index ${s('parseIndex')}, first render ${s('firstRender')} ` +
+    `(views ${s('build')}, style/layout/paint ${s('paint')}), frame ${s('frame')}`,
+);
+console.log(
+  'query'.padEnd(16),
+  'in-page µs'.padStart(11),
+  'native µs'.padStart(10),
+  'ratio'.padStart(6),
+  'hits'.padStart(5),
+);
 const ratios = [];
 for (const q of QUERIES) {
   const page = out.search[q].us;
   const nat = native?.[q];
   if (nat) ratios.push(page / nat);
-  console.log(q.padEnd(16), page.toFixed(1).padStart(11), (nat ? nat.toFixed(1) : '-').padStart(10),
-    (nat ? (page / nat).toFixed(2) : '-').padStart(6), String(out.search[q].hits).padStart(5));
+  console.log(
+    q.padEnd(16),
+    page.toFixed(1).padStart(11),
+    (nat ? nat.toFixed(1) : '-').padStart(10),
+    (nat ? (page / nat).toFixed(2) : '-').padStart(6),
+    String(out.search[q].hits).padStart(5),
+  );
 }
 const total = (o) => QUERIES.reduce((sum, q) => sum + o(q), 0);
 if (native) {
   out.native = native;
   out.ratioOfTotals = total((q) => out.search[q].us) / total((q) => native[q]);
   out.medianRatio = median(ratios);
-  console.log(`whole mix: in-page / native = ${out.ratioOfTotals.toFixed(2)}; median ratio ${out.medianRatio.toFixed(2)}`);
+  console.log(
+    `whole mix: in-page / native = ${out.ratioOfTotals.toFixed(2)}; median ratio ${out.medianRatio.toFixed(2)}`,
+  );
 }
-console.log(`segment ${out.segment.length} characters in-page: ${out.segment.ms.toFixed(1)} ms (median of 15; first call ` +
-  `${out.segment.firstMs.toFixed(0)} ms); in the reader: split ${out.segment.reader.segmentMs.toFixed(1)} ms, ` +
-  `pasted to drawn ${out.segment.reader.typedToShownMs.toFixed(0)} ms (debounce included)`);
+console.log(
+  `segment ${out.segment.length} characters in-page: ${out.segment.ms.toFixed(1)} ms (median of 15; first call ` +
+    `${out.segment.firstMs.toFixed(0)} ms); in the reader: split ${out.segment.reader.segmentMs.toFixed(1)} ms, ` +
+    `pasted to drawn ${out.segment.reader.typedToShownMs.toFixed(0)} ms (debounce included)`,
+);
 console.log(`typing: ${out.typing.longTasks} long tasks, longest ${out.typing.maxLongTaskMs.toFixed(0)} ms`);
 writeFileSync(join(RESULTS, 'perf.json'), JSON.stringify(out, null, 2));

@@ -30,7 +30,9 @@ function startPageServer(cert, key) {
     upstream.end();
   });
   const host = new URL(ACCOUNT_ORIGIN).hostname;
-  return new Promise((resolve) => pageServer.listen(0, '127.0.0.1', () => resolve(`https://${host}:${pageServer.address().port}`)));
+  return new Promise((resolve) =>
+    pageServer.listen(0, '127.0.0.1', () => resolve(`https://${host}:${pageServer.address().port}`)),
+  );
 }
 
 before(async () => {
@@ -82,7 +84,9 @@ async function star(page, query) {
   if ((await first.textContent()) === '★') return;
   // While signed in, wait for the service's answer: two quick toggles race by design.
   const signedIn = await page.evaluate(() => !!localStorage.getItem('tavro.account.email.v1'));
-  const answered = signedIn ? page.waitForResponse((r) => r.url() === `${ACCOUNT_ORIGIN}/api/favorites` && r.request().method() === 'POST') : null;
+  const answered = signedIn
+    ? page.waitForResponse((r) => r.url() === `${ACCOUNT_ORIGIN}/api/favorites` && r.request().method() === 'POST')
+    : null;
   await first.click();
   await answered;
 }

@@ -22,10 +22,11 @@ async function instantiate(wasmBinary?: ArrayBuffer | Uint8Array): Promise<Velto
   const [{ default: create }, bytes] = await Promise.all([
     import('../../engine/wasm/dist/veltori-engine.mjs'),
     // Bytes fetched by hand: the host's scheme need not satisfy instantiateStreaming's MIME check.
-    wasmBinary ?? fetch(wasmUrl).then((response) => {
-      if (!response.ok) throw new Error(`${wasmUrl}: HTTP ${response.status}`);
-      return response.arrayBuffer();
-    }),
+    wasmBinary ??
+      fetch(wasmUrl).then((response) => {
+        if (!response.ok) throw new Error(`${wasmUrl}: HTTP ${response.status}`);
+        return response.arrayBuffer();
+      }),
   ]);
   ready = (await create({ wasmBinary: bytes })) as VeltoriEngine;
   return ready;

@@ -51,7 +51,10 @@ afterEach(() => {
 
 describe('speak', () => {
   it('speaks Japanese at 0.9, cancelling what was playing', async () => {
-    const speech = fakeSpeech([{ lang: 'en-US', name: 'en' }, { lang: 'JA-jp', name: 'ja' }]);
+    const speech = fakeSpeech([
+      { lang: 'en-US', name: 'en' },
+      { lang: 'JA-jp', name: 'ja' },
+    ]);
     const { speak } = await platform();
     speak('食べる');
     speak('たべる');
@@ -192,4 +195,3 @@ describe('speak inside the desktop host', () => {
     expect(announced[0]).toMatch(/^朗读失败/);
   });
 });
-

@@ -46,16 +46,52 @@ describe('scheduleReview', () => {
     ['new card, 不会', null, 0, NOW, { reps: 0, lapses: 1, dueAt: NOW + DAY_MS }],
     ['new card, 模糊', null, 1, NOW, { reps: 1, lapses: 0, dueAt: NOW + 1.3 * DAY_MS }],
     ['new card, 会', null, 2, NOW, { reps: 1, lapses: 0, dueAt: NOW + 2 * DAY_MS }],
-    ['at due time, 模糊', { reps: 1, lapses: 0, dueAt: NOW }, 1, NOW, { reps: 2, lapses: 0, dueAt: NOW + 1.3 * DAY_MS }],
+    [
+      'at due time, 模糊',
+      { reps: 1, lapses: 0, dueAt: NOW },
+      1,
+      NOW,
+      { reps: 2, lapses: 0, dueAt: NOW + 1.3 * DAY_MS },
+    ],
     ['at due time, 会', { reps: 1, lapses: 0, dueAt: NOW }, 2, NOW, { reps: 2, lapses: 0, dueAt: NOW + 2.2 * DAY_MS }],
-    ['12 hours late, 模糊', { reps: 1, lapses: 0, dueAt: NOW - DAY_MS / 2 }, 1, NOW, { reps: 2, lapses: 0, dueAt: NOW + DAY_MS }],
-    ['12 hours late, 会', { reps: 1, lapses: 0, dueAt: NOW - DAY_MS / 2 }, 2, NOW, { reps: 2, lapses: 0, dueAt: NOW + 2 * DAY_MS }],
+    [
+      '12 hours late, 模糊',
+      { reps: 1, lapses: 0, dueAt: NOW - DAY_MS / 2 },
+      1,
+      NOW,
+      { reps: 2, lapses: 0, dueAt: NOW + DAY_MS },
+    ],
+    [
+      '12 hours late, 会',
+      { reps: 1, lapses: 0, dueAt: NOW - DAY_MS / 2 },
+      2,
+      NOW,
+      { reps: 2, lapses: 0, dueAt: NOW + 2 * DAY_MS },
+    ],
     ['early, 模糊', { reps: 1, lapses: 0, dueAt: NOW + DAY_MS }, 1, NOW, { reps: 2, lapses: 0, dueAt: NOW + DAY_MS }],
     ['early, 会', { reps: 1, lapses: 0, dueAt: NOW + DAY_MS }, 2, NOW, { reps: 2, lapses: 0, dueAt: NOW + 2 * DAY_MS }],
-    ['10 days late, 模糊', { reps: 3, lapses: 1, dueAt: NOW - 10 * DAY_MS }, 1, NOW, { reps: 4, lapses: 1, dueAt: NOW + 13 * DAY_MS }],
-    ['10 days late, 会', { reps: 3, lapses: 1, dueAt: NOW - 10 * DAY_MS }, 2, NOW, { reps: 4, lapses: 1, dueAt: NOW + 22 * DAY_MS }],
+    [
+      '10 days late, 模糊',
+      { reps: 3, lapses: 1, dueAt: NOW - 10 * DAY_MS },
+      1,
+      NOW,
+      { reps: 4, lapses: 1, dueAt: NOW + 13 * DAY_MS },
+    ],
+    [
+      '10 days late, 会',
+      { reps: 3, lapses: 1, dueAt: NOW - 10 * DAY_MS },
+      2,
+      NOW,
+      { reps: 4, lapses: 1, dueAt: NOW + 22 * DAY_MS },
+    ],
     ['reps 5, lapses 2, 不会', { reps: 5, lapses: 2, dueAt: NOW }, 0, NOW, { reps: 0, lapses: 3, dueAt: NOW + DAY_MS }],
-    ['broken due time counts as one day', { reps: 1, lapses: 0, dueAt: Number.NaN }, 2, NOW, { reps: 2, lapses: 0, dueAt: NOW + 2.2 * DAY_MS }],
+    [
+      'broken due time counts as one day',
+      { reps: 1, lapses: 0, dueAt: Number.NaN },
+      2,
+      NOW,
+      { reps: 2, lapses: 0, dueAt: NOW + 2.2 * DAY_MS },
+    ],
   ];
   it.each(cases)('%s', (_name, prev, grade, now, expected) => {
     const got = scheduleReview(prev, grade, now);
@@ -97,14 +133,16 @@ describe('stored review records', () => {
     expect(cardStatusLabel(9)).toBeNull();
   });
 
-  it.each([['absent', null], ['not JSON', '{'], ['an array', '[1]'], ['a number', '5']])(
-    'a stored map that is %s counts as empty',
-    (_name, stored) => {
-      if (stored !== null) localStorage.setItem(SRS_KEY, stored);
-      expect(loadSrsMap()).toEqual({});
-      expect(cardStatusLabel(1)).toBe('新卡');
-    },
-  );
+  it.each([
+    ['absent', null],
+    ['not JSON', '{'],
+    ['an array', '[1]'],
+    ['a number', '5'],
+  ])('a stored map that is %s counts as empty', (_name, stored) => {
+    if (stored !== null) localStorage.setItem(SRS_KEY, stored);
+    expect(loadSrsMap()).toEqual({});
+    expect(cardStatusLabel(1)).toBe('新卡');
+  });
 
   it('keeps a record when the favorite goes and comes back', () => {
     gradeCard(11, 2);

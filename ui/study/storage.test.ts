@@ -77,7 +77,9 @@ describe('writeStored inside the desktop host', () => {
   });
 
   it('asks the host to check its folder after a write, at most once in a while, and tells a failure', async () => {
-    const invoke = vi.fn().mockResolvedValue({ writable: false, problem: '/data: No space left on device', setAside: [] });
+    const invoke = vi
+      .fn()
+      .mockResolvedValue({ writable: false, problem: '/data: No space left on device', setAside: [] });
     (window as { __VELTORI__?: unknown }).__VELTORI__ = { invoke };
     const told: string[] = [];
     const listener = (e: Event) => told.push((e as CustomEvent).detail);

@@ -195,7 +195,9 @@ describe('entry detail', () => {
     const view = await openTaberu();
     const copy = view.$('.detail-actions [title="复制"]')!;
     await pressAsync(copy);
-    expect(writeText).toHaveBeenCalledWith('食べる\u3000たべる\n1. 吃\u3000[一段动词, 他动词]\n2. 维持生活；过活\u3000[一段动词, 他动词]');
+    expect(writeText).toHaveBeenCalledWith(
+      '食べる\u3000たべる\n1. 吃\u3000[一段动词, 他动词]\n2. 维持生活；过活\u3000[一段动词, 他动词]',
+    );
     expect(view.$('.detail .toast')?.textContent).toBe('已复制到剪贴板');
     advance(1000);
     await pressAsync(copy);

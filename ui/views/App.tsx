@@ -33,7 +33,15 @@ export function progressText({ pct, label }: Progress): string {
 }
 
 /** The sections, as the sidebar lists them on wide screens and the bottom bar on narrow ones. */
-function SectionNav({ section, onPick, place }: { section: Section; onPick: (s: Section) => void; place: 'side' | 'bottom' }) {
+function SectionNav({
+  section,
+  onPick,
+  place,
+}: {
+  section: Section;
+  onPick: (s: Section) => void;
+  place: 'side' | 'bottom';
+}) {
   const item = place === 'side' ? 'side-item' : 'bn-item';
   return (
     <nav class={place === 'side' ? 'side-nav' : 'bottom-nav'}>

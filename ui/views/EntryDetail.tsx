@@ -173,7 +173,12 @@ export function EntryDetail({ idx, isFav, onToggleFav, onClose, onOpenKanji, que
                   <span class="ex-jp-text" lang="ja">
                     {ex.j}
                   </span>
-                  <button class="icon-btn small" title="朗读例句" aria-label="朗读例句" onClick={() => speak(ex.j, ex.r)}>
+                  <button
+                    class="icon-btn small"
+                    title="朗读例句"
+                    aria-label="朗读例句"
+                    onClick={() => speak(ex.j, ex.r)}
+                  >
                     🔊
                   </button>
                 </div>

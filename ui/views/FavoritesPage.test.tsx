@@ -24,7 +24,11 @@ afterEach(() => {
 });
 
 const settle = () => act(() => new Promise<void>((resolve) => setTimeout(resolve, 0)));
-const noService = () => vi.stubGlobal('fetch', vi.fn(async () => Promise.reject(new TypeError('Failed to fetch'))));
+const noService = () =>
+  vi.stubGlobal(
+    'fetch',
+    vi.fn(async () => Promise.reject(new TypeError('Failed to fetch'))),
+  );
 
 function page(props: Partial<FavoritesPageProps> = {}) {
   const all: FavoritesPageProps = {
@@ -99,7 +103,11 @@ describe('FavoritesPage', () => {
   it('exports only the listed entries, in favorites order', async () => {
     noService();
     const blobs: Blob[] = [];
-    vi.stubGlobal('URL', { ...URL, createObjectURL: (b: Blob) => (blobs.push(b), 'blob:x'), revokeObjectURL: () => {} });
+    vi.stubGlobal('URL', {
+      ...URL,
+      createObjectURL: (b: Blob) => (blobs.push(b), 'blob:x'),
+      revokeObjectURL: () => {},
+    });
     vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => {});
     const view = page({ favs: [KAU, 999, TABERU] });
     await settle();
@@ -205,7 +213,10 @@ describe('FavoritesPage', () => {
     [400, '{"error":"weak-password"}', '密码至少 8 位'],
     [500, '', '网络错误，请重试'],
   ])('a refusal with status %i shows its message and keeps the form', async (status, body, message) => {
-    vi.stubGlobal('fetch', vi.fn(async () => new Response(body, { status })));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => new Response(body, { status })),
+    );
     const view = page();
     await settle();
     fill(view.$('input[type=email]') as HTMLInputElement, 'a@b.c');

@@ -47,7 +47,7 @@ const base: KanjiRecord = { c: '京', on: ['キョウ'], kun: ['みやこ'], m: 
 const texts = (card: HTMLElement, sel: string) => [...card.querySelectorAll(sel)].map((n) => n.textContent);
 
 describe('KanjiCard', () => {
-  it('shows strokes, radical, grade and the old level as today\'s', () => {
+  it("shows strokes, radical, grade and the old level as today's", () => {
     const card = draw(base);
     expect(texts(card, '.kc-meta > span')).toEqual(['8 画', '部首 亠', '2 年级', 'JLPT N4']);
     expect(card.className).toBe('kanji-card');

@@ -16,15 +16,29 @@ beforeAll(() => startTestEngine());
 describe('readings over the kanji', () => {
   it.each([
     ['a deinflected word keeps its ending bare', '食べちゃった', '食べる', ['たべる'], [['食', 'た'], ['べちゃった']]],
-    ['kana between kanji split the reading', '取り扱う', '取り扱う', ['とりあつかう'], [['取', 'と'], ['り'], ['扱', 'あつか'], ['う']]],
+    [
+      'kana between kanji split the reading',
+      '取り扱う',
+      '取り扱う',
+      ['とりあつかう'],
+      [['取', 'と'], ['り'], ['扱', 'あつか'], ['う']],
+    ],
     ['a kanji compound reads whole', '日本語', '日本語', ['にほんご'], [['日本語', 'にほんご']]],
     ['the first reading that fits wins', '行った', '行く', ['ゆく', 'いく'], [['行', 'ゆ'], ['った']]],
     ['a katakana reading is matched and shown as hiragana', '見る', '見る', ['ミル'], [['見', 'み'], ['る']]],
     ['a word in kana has no reading', 'たべた', 'たべる', ['たべる'], [['たべた']]],
-    ['a reading that does not fit goes over the whole word', '一ヶ月', '一ヶ月', ['いっかげつ'], [['一ヶ月', 'いっかげつ']]],
+    [
+      'a reading that does not fit goes over the whole word',
+      '一ヶ月',
+      '一ヶ月',
+      ['いっかげつ'],
+      [['一ヶ月', 'いっかげつ']],
+    ],
     ['する and 来る read their kanji differently once conjugated', '為た', '為る', ['する'], [['為'], ['た']]],
   ])('%s', (_name, surface, form, readings, expected) => {
-    const parts = rubyParts(surface, form, readings, form === '為る').map((p) => (p.ruby === undefined ? [p.text] : [p.text, p.ruby]));
+    const parts = rubyParts(surface, form, readings, form === '為る').map((p) =>
+      p.ruby === undefined ? [p.text] : [p.text, p.ruby],
+    );
     expect(parts).toEqual(expected);
   });
 

@@ -37,7 +37,14 @@ const bigButton = (background: string, color = '#fff'): Style => ({
 const S: Record<string, Style> = {
   wrap: { display: 'flex', flexDirection: 'column', alignItems: 'center', gap: '14px', padding: '18px 0' },
   top: { display: 'flex', flexDirection: 'row', gap: '10px', alignItems: 'center', fontSize: '13px', opacity: 0.75 },
-  dirSeg: { display: 'flex', flexDirection: 'row', gap: '2px', background: 'rgba(128,128,128,0.12)', borderRadius: '10px', padding: '3px' },
+  dirSeg: {
+    display: 'flex',
+    flexDirection: 'row',
+    gap: '2px',
+    background: 'rgba(128,128,128,0.12)',
+    borderRadius: '10px',
+    padding: '3px',
+  },
   card: {
     width: '100%',
     maxWidth: '460px',
@@ -107,7 +114,10 @@ export function ReviewSession({ entries, onExit }: ReviewSessionProps) {
         <div style={S.doneEmoji}>🎉</div>
         <p>本轮复习完成（{graded} 张）</p>
         <p style={{ fontSize: '13px', opacity: 0.75 }}>未到期卡片会自动排入明天的队列</p>
-        <button style={{ ...bigButton('rgba(128,128,128,0.25)', 'inherit'), maxWidth: '200px', marginTop: '14px' }} onClick={onExit}>
+        <button
+          style={{ ...bigButton('rgba(128,128,128,0.25)', 'inherit'), maxWidth: '200px', marginTop: '14px' }}
+          onClick={onExit}
+        >
           返回收藏
         </button>
       </div>

@@ -17,7 +17,11 @@ const entry = (e: Partial<DictionaryEntry>): DictionaryEntry => ({ i: 1, k: [], 
 describe('primaryGloss', () => {
   it.each([
     ['Chinese first', [sense({ c: ['吃', '食'], e: ['eat'] })], '吃；食'],
-    ['English when the first sense has no Chinese', [sense({ e: ['to eat', 'to live on'] }), sense({ c: ['吃'] })], 'to eat；to live on'],
+    [
+      'English when the first sense has no Chinese',
+      [sense({ e: ['to eat', 'to live on'] }), sense({ c: ['吃'] })],
+      'to eat；to live on',
+    ],
     ['skips senses with neither', [sense({}), sense({ c: ['后'] })], '后'],
     ['a null gloss joins as empty text', [sense({ c: ['甲', null] })], '甲；'],
     ['nothing at all', [sense({})], ''],
@@ -33,7 +37,11 @@ describe('buildCopyText', () => {
   it('repeats the reading of a kana word, falls back to English and keeps unknown codes', () => {
     const e = entry({
       r: ['とても', 'とっても'],
-      s: [sense({ p: ['adv'], c: ['很'] }), sense({ p: ['prt', 'zzz'], c: [null], e: ['very', 'awfully'] }), sense({ e: ['x'] })],
+      s: [
+        sense({ p: ['adv'], c: ['很'] }),
+        sense({ p: ['prt', 'zzz'], c: [null], e: ['very', 'awfully'] }),
+        sense({ e: ['x'] }),
+      ],
     });
     expect(buildCopyText(e, 'とても')).toBe(
       'とても\u3000とても・とっても\n1. 很\u3000[副词]\n2. very; awfully\u3000[助词, zzz]\n3. x',
@@ -92,7 +100,9 @@ describe('tag labels', () => {
   });
 
   it('gives every code of the shipped word file a Chinese label', () => {
-    const data = JSON.parse(readFileSync(join(repo, 'data', 'jmdict-lite.json'), 'utf8')) as { entries: DictionaryEntry[] };
+    const data = JSON.parse(readFileSync(join(repo, 'data', 'jmdict-lite.json'), 'utf8')) as {
+      entries: DictionaryEntry[];
+    };
     const pos = new Set<string>();
     const tags = new Set<string>();
     for (const e of data.entries) {
@@ -113,14 +123,21 @@ describe('tag labels', () => {
 
 describe('credits from the attribution lines', () => {
   it.each([
-    [['JMdict/EDICT (EDRDG, CC BY-SA 3.0)', 'KANJIDIC2 (EDRDG, CC BY-SA 3.0)'], 'JMdict/EDICT · KANJIDIC2', ['CC BY-SA 3.0']],
+    [
+      ['JMdict/EDICT (EDRDG, CC BY-SA 3.0)', 'KANJIDIC2 (EDRDG, CC BY-SA 3.0)'],
+      'JMdict/EDICT · KANJIDIC2',
+      ['CC BY-SA 3.0'],
+    ],
     [
       ['JMdict (EDRDG) 中文化数据: jmdict-cn (CC BY-SA 4.0)', 'KANJIDIC2 (EDRDG, CC BY-SA 4.0)'],
       'JMdict · KANJIDIC2',
       ['CC BY-SA 4.0'],
     ],
     [
-      ['JMdict/EDICT (EDRDG, CC BY-SA 3.0); 中文释义由 CC-CEDICT (CC BY-SA 4.0) 经英文对照自动生成, 部分经 Veltori 编辑校订; JLPT 级别: J. Waller (CC BY)', 'KANJIDIC2 (EDRDG, CC BY-SA 3.0)'],
+      [
+        'JMdict/EDICT (EDRDG, CC BY-SA 3.0); 中文释义由 CC-CEDICT (CC BY-SA 4.0) 经英文对照自动生成, 部分经 Veltori 编辑校订; JLPT 级别: J. Waller (CC BY)',
+        'KANJIDIC2 (EDRDG, CC BY-SA 3.0)',
+      ],
       'JMdict/EDICT · CC-CEDICT · JLPT · KANJIDIC2',
       ['CC BY-SA 3.0', 'CC BY-SA 4.0'],
     ],

@@ -95,7 +95,9 @@ describe('search over the bridge', () => {
     advance(120);
     const newer = host.take('dict_search');
     // The headword is the engine's, carried by the reply: the page's engine has no data.
-    await newer.answer([{ idx: 3, score: 100, entry: entry(30, '新', 'あたらしい'), head: { word: 'あたらしい', others: ['新'] } }]);
+    await newer.answer([
+      { idx: 3, score: 100, entry: entry(30, '新', 'あたらしい'), head: { word: 'あたらしい', others: ['新'] } },
+    ]);
     await older.answer([{ idx: 4, score: 90, entry: entry(40, '旧', 'ふるい'), head: { word: '旧', others: [] } }]);
     expect(view.$$('.rr-form').map((n) => n.textContent)).toEqual(['あたらしい']);
     expect(view.$('.rr-romaji')?.textContent).toBe('atarashii');

@@ -15,7 +15,10 @@ beforeAll(async () => {
     .replace('{"c":"食",', '{"c":"食","zh":"食","py":["shí","sì"],"zm":["吃","食物"],');
   const word = new TextDecoder()
     .decode(fixtureWord)
-    .replace('{"j":"朝ごはんに何を食べましたか。",', '{"j":"朝ごはんに何を食べましたか。","r":"あさごはんになにをたべましたか。",');
+    .replace(
+      '{"j":"朝ごはんに何を食べましたか。",',
+      '{"j":"朝ごはんに何を食べましたか。","r":"あさごはんになにをたべましたか。",',
+    );
   serve({ [WORD_FILE]: { body: word }, [KANJI_FILE]: { body: kanji } });
   await loadDictionary();
   vi.unstubAllGlobals();
@@ -27,7 +30,13 @@ afterEach(() => {
 describe('optional keys of the data', () => {
   it('shows pinyin and Chinese meanings on the kanji card, and the example reading', () => {
     const view = mount(
-      <EntryDetail idx={indexOfEntryId(TABERU)} isFav={() => false} onToggleFav={() => {}} onClose={() => {}} onOpenKanji={() => {}} />,
+      <EntryDetail
+        idx={indexOfEntryId(TABERU)}
+        isFav={() => false}
+        onToggleFav={() => {}}
+        onClose={() => {}}
+        onOpenKanji={() => {}}
+      />,
     );
     const card = view.$$('.kanji-section .kanji-card')[0];
     expect(card.querySelector('.kc-py')?.textContent).toBe('shí, sì');

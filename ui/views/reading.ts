@@ -44,12 +44,7 @@ function readingsOfRuns(runs: Run[], reading: string): string[] | null {
  * Words without kanji come back whole, without a reading. With `stemChanges` (来る: 来た
  * reads きた) a kanji run followed by a changed ending gets no reading rather than a wrong one.
  */
-export function rubyParts(
-  surface: string,
-  form: string,
-  readings: readonly string[],
-  stemChanges = false,
-): RubyPart[] {
+export function rubyParts(surface: string, form: string, readings: readonly string[], stemChanges = false): RubyPart[] {
   const runs = runsOf(form);
   if (runs.every((r) => r.kana) || readings.length === 0) return [{ text: surface }];
   let found: string[] | null = null;
@@ -69,7 +64,11 @@ export function rubyParts(
     const ruby = run.kana ? undefined : found[group++];
     if (!surface.startsWith(run.text, at)) break;
     const next = runs[n + 1];
-    const changed = stemChanges && (next === undefined ? surface.length > at + run.text.length : !surface.startsWith(next.text, at + run.text.length));
+    const changed =
+      stemChanges &&
+      (next === undefined
+        ? surface.length > at + run.text.length
+        : !surface.startsWith(next.text, at + run.text.length));
     parts.push(ruby === undefined || changed ? { text: run.text } : { text: run.text, ruby });
     at += run.text.length;
   }

@@ -2,7 +2,13 @@
 // hand at once, asks the backend otherwise, and drops answers that arrive after
 // their question has changed.
 import { useEffect, useMemo, useState } from 'preact/hooks';
-import { NO_HEADWORD, cachedHeadword, dictionary, type SearchResult, type SegmentToken } from '../dictionary/dictionary';
+import {
+  NO_HEADWORD,
+  cachedHeadword,
+  dictionary,
+  type SearchResult,
+  type SegmentToken,
+} from '../dictionary/dictionary';
 import { cachedEntry, cachedIndex, cachedKanji, type ProgressCallback } from '../dictionary/load';
 import type { KanjiRecord } from '../dictionary/records';
 import { conjugate, type ConjugationRow, type Headword } from '../engine/engine';
@@ -25,7 +31,11 @@ export const loadThroughDictionary: LoadFn = (onProgress) => dictionary().load(o
  * native backend it stays hidden (quiet) for its first moments, since it is
  * usually done by then.
  */
-export function useDictionaryLoad(load: LoadFn): { progress: Progress | null; quiet: boolean; loadError: string | null } {
+export function useDictionaryLoad(load: LoadFn): {
+  progress: Progress | null;
+  quiet: boolean;
+  loadError: string | null;
+} {
   const [progress, setProgress] = useState<Progress | null>({ pct: 0, label: '准备中' });
   const [quiet, setQuiet] = useState(() => load === loadThroughDictionary && dictionary().kind === 'native');
   const [loadError, setLoadError] = useState<string | null>(null);
@@ -141,7 +151,12 @@ export function useKanjiList(chars: string[]): KanjiRecord[] {
   return useAnswer(
     chars.join('\u0000'),
     known,
-    () => (missing() ? dictionary().kanji(chars).then((list) => list.flatMap((r) => r ?? [])) : null),
+    () =>
+      missing()
+        ? dictionary()
+            .kanji(chars)
+            .then((list) => list.flatMap((r) => r ?? []))
+        : null,
     [],
   );
 }
@@ -151,7 +166,12 @@ export function useKanji(character: string | null): KanjiRecord | null | undefin
   return useAnswer<KanjiRecord | null | undefined>(
     character ?? '',
     () => (character ? cachedKanji(character) : null),
-    () => (character && cachedKanji(character) === undefined ? dictionary().kanji([character]).then((l) => l[0]) : null),
+    () =>
+      character && cachedKanji(character) === undefined
+        ? dictionary()
+            .kanji([character])
+            .then((l) => l[0])
+        : null,
     null,
   );
 }
@@ -205,7 +225,12 @@ export function useCardFaces(idx: number, direction: ReviewDirection): CardFaces
   return useAnswer(
     `${idx}\u0000${direction}`,
     () => (answersAtOnce() ? cardFaces(idx, direction) : NO_FACES),
-    () => (idx >= 0 && !answersAtOnce() ? dictionary().cardFaces(idx, direction).then((f) => f ?? NO_FACES) : null),
+    () =>
+      idx >= 0 && !answersAtOnce()
+        ? dictionary()
+            .cardFaces(idx, direction)
+            .then((f) => f ?? NO_FACES)
+        : null,
     NO_FACES,
   );
 }

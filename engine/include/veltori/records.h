@@ -11,8 +11,8 @@
 
 namespace veltori {
 
-using EntryId = std::int64_t;    // `i`: the JMdict sequence number
-using EntryIndex = std::int32_t; // position in the store's entries
+using EntryId = std::int64_t;     // `i`: the JMdict sequence number
+using EntryIndex = std::int32_t;  // position in the store's entries
 using TextList = std::span<const std::string_view>;
 
 struct ExampleSentence {

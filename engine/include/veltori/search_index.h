@@ -37,7 +37,7 @@ struct LookupResult {
 // normalised query never contains a line feed, so a match never crosses entries.
 struct BlobColumn {
   std::string text;
-  std::vector<std::uint32_t> starts;  // per entry, plus one past the end
+  std::vector<std::uint32_t> starts;            // per entry, plus one past the end
   std::array<std::uint32_t, 256> byteCounts{};  // how often each byte occurs in `text`
   std::string_view at(EntryIndex idx) const {
     const auto n = static_cast<std::size_t>(idx);

@@ -14,12 +14,12 @@ inline constexpr std::size_t SEGMENT_MAX_WORD = 24;  // longest word tried, in c
 inline constexpr std::size_t SEGMENT_ALTERNATIVES = 4;
 
 struct SegmentToken {
-  std::uint32_t begin = 0, end = 0;  // span in the input, in UTF-16 code units
-  std::string text;                  // the input's own text of the span
-  EntryIndex idx = -1;               // best entry, -1 for text that is no word
+  std::uint32_t begin = 0, end = 0;      // span in the input, in UTF-16 code units
+  std::string text;                      // the input's own text of the span
+  EntryIndex idx = -1;                   // best entry, -1 for text that is no word
   std::vector<EntryIndex> alternatives;  // other entries of the same text, best first
-  std::string base;                  // dictionary form when the text was deinflected, else empty
-  std::vector<std::string> inflection;  // what the endings meant, from the dictionary form outwards
+  std::string base;                      // dictionary form when the text was deinflected, else empty
+  std::vector<std::string> inflection;   // what the endings meant, from the dictionary form outwards
 };
 
 // From each position the longest text (up to SEGMENT_MAX_WORD characters) that is a

@@ -36,8 +36,8 @@ struct DictionaryStore {
   std::unordered_map<std::string, KanjiSlot> kanjiMap;
   std::unordered_map<EntryId, EntryIndex> idToIdx;
   StoreMeta meta;
-  std::string wordText;   // the word file as decoded UTF-8
-  std::string kanjiText;  // the kanji file as decoded UTF-8
+  std::string wordText;              // the word file as decoded UTF-8
+  std::string kanjiText;             // the kanji file as decoded UTF-8
   std::vector<ByteSpan> entrySpans;  // within wordText, per entry index
   // What the records' views and spans point into.
   std::deque<std::string> unescaped;  // decoded strings that were written with escapes

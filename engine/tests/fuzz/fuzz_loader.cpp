@@ -7,7 +7,8 @@
 #include "veltori/store.h"
 
 namespace {
-const char* WORD = R"({"entries":[{"i":1,"k":["亜"],"r":["あ"],"s":[{"p":["n"],"c":[null],"e":["A"],"m":[]}],"w":36}]})";
+const char* WORD =
+    R"({"entries":[{"i":1,"k":["亜"],"r":["あ"],"s":[{"p":["n"],"c":[null],"e":["A"],"m":[]}],"w":36}]})";
 const char* KANJI = R"({"kanji":[{"c":"亜","on":["ア"],"kun":[],"m":["Asia"],"s":7,"rad":7}]})";
 }  // namespace
 

@@ -36,8 +36,8 @@ std::string asWritten(const std::string& form, const std::string& written, const
 
 struct Rank {
   std::size_t at = RESULT_LIMIT;  // 0-based place of the entry, RESULT_LIMIT when absent
-  bool fixed = false;  // every hit above it is placed by the fixed lookups, which keep their order
-  std::string above;   // otherwise the first hit above it that is not
+  bool fixed = false;             // every hit above it is placed by the fixed lookups, which keep their order
+  std::string above;              // otherwise the first hit above it that is not
 };
 
 // Whether the fixed steps place the entry: one of its written forms or readings equals

@@ -60,7 +60,8 @@ TEST(Sentences, ShareOfWordsRight) {
       }
       bool ok = match != nullptr;
       if (ok && !form.empty()) {
-        ok = match->base == toHiragana(form) || (match->idx >= 0 && names(d.store.entries[static_cast<std::size_t>(match->idx)], form));
+        ok = match->base == toHiragana(form) ||
+             (match->idx >= 0 && names(d.store.entries[static_cast<std::size_t>(match->idx)], form));
         for (EntryIndex alt : match ? match->alternatives : std::vector<EntryIndex>{}) {
           ok = ok || names(d.store.entries[static_cast<std::size_t>(alt)], form);
         }

@@ -41,8 +41,8 @@ bool isJoke(std::string_view lowerPiece) {
 
 // Definitions of a use that is not today's mainland one.
 bool isDated(std::string_view lowerPiece) {
-  for (std::string_view p : {"ancient", "(old)", "archaic", "(literary)", "classical", "japanese", "(in japan",
-                             "(tw)", "taiwan", "(dialect)", "cantonese", "(old usage)", "obsolete"})
+  for (std::string_view p : {"ancient", "(old)", "archaic", "(literary)", "classical", "japanese", "(in japan", "(tw)",
+                             "taiwan", "(dialect)", "cantonese", "(old usage)", "obsolete"})
     if (contains(lowerPiece, p)) return true;
   return false;
 }
@@ -78,25 +78,29 @@ std::string cutAtParen(std::string_view s) {
 
 const std::set<std::string>& genericWords() {
   static const std::set<std::string> words = {
-      "person", "thing", "things", "time", "make", "do", "get", "have", "take", "give", "way", "state", "being",
-      "act", "also", "used", "sb", "sth", "two", "someone", "oneself", "place", "kind", "type", "part", "up",
-      "out", "off", "over", "into", "about", "not", "no", "all", "very", "etc", "e", "g", "i", "e.g", "esp", "usu",
-      "who", "which", "what", "other", "others", "some", "any", "such", "this", "these", "those", "go", "come",
-      "put", "set", "his", "her", "their", "your", "my", "our", "its", "he", "she", "they", "we", "you", "than",
-      "more", "most", "much", "many", "good", "bad", "great", "small", "large", "big", "little", "new", "old",
-      "high", "low", "long", "short", "general", "word", "term", "name", "number", "japanese", "chinese",
-      "japan", "china", "where", "when", "how", "why", "x", "y", "between", "after", "before", "under", "through",
-      "without", "within", "matter", "case", "point", "body", "side", "end", "head", "hand", "face", "eye"};
+      "person",  "thing",  "things",   "time",    "make",   "do",    "get",     "have",    "take",   "give",
+      "way",     "state",  "being",    "act",     "also",   "used",  "sb",      "sth",     "two",    "someone",
+      "oneself", "place",  "kind",     "type",    "part",   "up",    "out",     "off",     "over",   "into",
+      "about",   "not",    "no",       "all",     "very",   "etc",   "e",       "g",       "i",      "e.g",
+      "esp",     "usu",    "who",      "which",   "what",   "other", "others",  "some",    "any",    "such",
+      "this",    "these",  "those",    "go",      "come",   "put",   "set",     "his",     "her",    "their",
+      "your",    "my",     "our",      "its",     "he",     "she",   "they",    "we",      "you",    "than",
+      "more",    "most",   "much",     "many",    "good",   "bad",   "great",   "small",   "large",  "big",
+      "little",  "new",    "old",      "high",    "low",    "long",  "short",   "general", "word",   "term",
+      "name",    "number", "japanese", "chinese", "japan",  "china", "where",   "when",    "how",    "why",
+      "x",       "y",      "between",  "after",   "before", "under", "through", "without", "within", "matter",
+      "case",    "point",  "body",     "side",    "end",    "head",  "hand",    "face",    "eye"};
   return words;
 }
 
 // A light suffix stripper: burial and bury, pulverization and pulverize meet.
 std::string stem(std::string w, bool gentle = false) {
   std::string_view best;
-  for (std::string_view suffix : {"izations", "isations", "ization", "isation", "ations", "ation", "itions", "ition",
-                                  "ions", "ion", "ments", "ment", "ings", "ing", "ness", "ities", "ity", "ies", "ied",
-                                  "ial", "ive", "ated", "ates", "ate", "izes", "ize", "ises", "ise", "ics", "ic", "ed",
-                                  "es", "er", "ers", "ly", "al", "is", "s", "y", "e"}) {
+  for (std::string_view suffix :
+       {"izations", "isations", "ization", "isation", "ations", "ation", "itions", "ition", "ions", "ion",
+        "ments",    "ment",     "ings",    "ing",     "ness",   "ities", "ity",    "ies",   "ied",  "ial",
+        "ive",      "ated",     "ates",    "ate",     "izes",   "ize",   "ises",   "ise",   "ics",  "ic",
+        "ed",       "es",       "er",      "ers",     "ly",     "al",    "is",     "s",     "y",    "e"}) {
     if (gentle && (suffix == "y" || suffix == "al")) continue;  // party is not part
     if (w.size() >= suffix.size() + 3 && endsWith(w, suffix) && suffix.size() > best.size()) best = suffix;
   }
@@ -277,9 +281,8 @@ ChineseGlosser::ChineseGlosser(std::vector<CedictEntry> cedict, std::unordered_m
         if (!full.empty()) byDefinition_[full].push_back(Match{n, d, false, penalty});
         std::string cut = cutAtParen(body);
         if (!cut.empty() && cut != full) byDefinition_[cut].push_back(Match{n, d, true, penalty});
-        if (auto stems = contentWords(full, true);
-            stems.size() == 1 && stems.begin()->size() >= 5 && englishWords(full).size() <= 2 &&
-            ideographsOf(e.simp).size() >= 2)
+        if (auto stems = contentWords(full, true); stems.size() == 1 && stems.begin()->size() >= 5 &&
+                                                   englishWords(full).size() <= 2 && ideographsOf(e.simp).size() >= 2)
           byStem_[*stems.begin()].push_back(Match{n, d, true, penalty});
         if (auto all = allStems(full); all.size() >= 2 && all.size() <= 4)
           byStem_[stemKey(all)].push_back(Match{n, d, true, penalty});
@@ -302,8 +305,8 @@ std::vector<Candidate> ChineseGlosser::candidates(const std::vector<std::string>
   bool noun = hasPos([](const std::string& p) { return p == "n" || startsWith(p, "n-") || p == "pn" || p == "ctr"; });
   bool takesSuru = hasPos([](const std::string& p) { return startsWith(p, "vs"); });
   bool verbal = !noun && hasPos([](const std::string& p) {
-                  return (p[0] == 'v' && p != "vs") || p == "adj-i" || p == "adj-ix" || p == "adv" || p == "adv-to";
-                });
+    return (p[0] == 'v' && p != "vs") || p == "adj-i" || p == "adj-ix" || p == "adv" || p == "adv-to";
+  });
 
   std::map<std::string, Candidate> byWord;
   std::vector<std::string> order;  // first appearance, for stable ties
@@ -317,7 +320,8 @@ std::vector<Candidate> ChineseGlosser::candidates(const std::vector<std::string>
     } else {
       c.score = std::max(c.score, score);
     }
-    if (gloss >= 0 && std::find(c.glosses.begin(), c.glosses.end(), gloss) == c.glosses.end()) c.glosses.push_back(gloss);
+    if (gloss >= 0 && std::find(c.glosses.begin(), c.glosses.end(), gloss) == c.glosses.end())
+      c.glosses.push_back(gloss);
     c.fromWrittenForm = c.fromWrittenForm || written;
   };
 
@@ -356,8 +360,10 @@ std::vector<Candidate> ChineseGlosser::candidates(const std::vector<std::string>
           if (!isDated(ld)) sharedPlain += here;
         }
         // A sense Chinese gives the word only in old or foreign use ranks after the pivot.
-        if (sharedPlain > 0) offer(simp, 100.0 + sharedPlain - formNo, -1, true);
-        else if (shared > 0) offer(simp, 5.0 + shared - formNo, -1, true);
+        if (sharedPlain > 0)
+          offer(simp, 100.0 + sharedPlain - formNo, -1, true);
+        else if (shared > 0)
+          offer(simp, 5.0 + shared - formNo, -1, true);
       }
     }
   }
@@ -412,8 +418,10 @@ std::vector<Candidate> ChineseGlosser::candidates(const std::vector<std::string>
     }
     // Singular and plural of a one-word gloss ("trousers", "statistic").
     if (full.find(' ') == std::string::npos && full.size() >= 4 && !startsWith(full, "to ")) {
-      if (full.back() == 's' && full[full.size() - 2] != 's') keys.push_back({full.substr(0, full.size() - 1), 1.5});
-      else if (full.back() != 's') keys.push_back({full + "s", 1.5});
+      if (full.back() == 's' && full[full.size() - 2] != 's')
+        keys.push_back({full.substr(0, full.size() - 1), 1.5});
+      else if (full.back() != 's')
+        keys.push_back({full + "s", 1.5});
     }
     // "to get wet" and the like as the state itself ("wet") and as "to become wet".
     for (const std::string& g : {full, cut}) {
@@ -446,8 +454,8 @@ std::vector<Candidate> ChineseGlosser::candidates(const std::vector<std::string>
       if (it == byDefinition_.end()) continue;
       for (const Match& m : it->second) {
         const CedictEntry& e = cedict_[static_cast<std::size_t>(m.entry)];
-        double score = 10.0 - 2.0 * std::min(i, 3) - 0.6 * std::min(m.defPos, 6) - key.cost - (m.cut ? 2.0 : 0.0) -
-                       m.penalty;
+        double score =
+            10.0 - 2.0 * std::min(i, 3) - 0.6 * std::min(m.defPos, 6) - key.cost - (m.cut ? 2.0 : 0.0) - m.penalty;
         if (verbal && e.nounWithMeasure) score -= 4;
         if (e.capitalised) score -= 1;
         auto f = freq_.find(e.simp);
@@ -478,9 +486,12 @@ std::vector<Candidate> ChineseGlosser::candidates(const std::vector<std::string>
       std::string key;
       auto spaces = static_cast<std::size_t>(std::count(text.begin(), text.end(), ' '));
       bool oneWord = spaces == 0 || (spaces == 1 && startsWith(text, "to "));  // not "one building"
-      if (all.size() >= 2 && all.size() <= 4) key = stemKey(all);
-      else if (words.size() == 1 && all.size() == 1 && oneWord) key = *words.begin();
-      else continue;
+      if (all.size() >= 2 && all.size() <= 4)
+        key = stemKey(all);
+      else if (words.size() == 1 && all.size() == 1 && oneWord)
+        key = *words.begin();
+      else
+        continue;
       auto it = byStem_.find(key);
       if (it == byStem_.end()) continue;
       for (const Match& m : it->second) {

@@ -71,10 +71,10 @@ class ChineseGlosser {
   std::vector<std::string> glossSense(const std::vector<std::string>& writtenForms, const WordSense& sense) const;
 
   struct Stats {
-    int firstSenseDirect = 0;    // first senses glossed from their own English
-    int firstSenseFromLater = 0; // filled from a later sense
-    int writtenFormFirst = 0;    // first gloss is the written form
-    int firstSenseFromForm = 0;  // the written form without an English check (last resort)
+    int firstSenseDirect = 0;     // first senses glossed from their own English
+    int firstSenseFromLater = 0;  // filled from a later sense
+    int writtenFormFirst = 0;     // first gloss is the written form
+    int firstSenseFromForm = 0;   // the written form without an English check (last resort)
   };
   // Fills `c` of every sense; an empty first sense borrows a later sense's glosses.
   Stats glossEntries(std::vector<Entry>& entries) const;
@@ -83,16 +83,17 @@ class ChineseGlosser {
   struct Match {
     int entry;
     int defPos;
-    bool cut;       // matched the definition without its parenthesis
-    int penalty;    // marked old, dialect, literary, slang...
+    bool cut;     // matched the definition without its parenthesis
+    int penalty;  // marked old, dialect, literary, slang...
   };
   std::vector<CedictEntry> cedict_;
   std::unordered_map<std::string, long> freq_;
   Simplifier simplify_;
   std::unordered_map<std::string, std::vector<Match>> byDefinition_;
-  std::unordered_map<std::string, std::vector<Match>> byStem_;     // one-word definitions by stem
+  std::unordered_map<std::string, std::vector<Match>> byStem_;  // one-word definitions by stem
   std::unordered_map<std::string, std::vector<int>> byHeadword_;
-  std::vector<std::vector<std::string>> defWords_;  // sorted content-word stems per entry  // simplified and traditional
+  std::vector<std::vector<std::string>>
+      defWords_;  // sorted content-word stems per entry  // simplified and traditional
 };
 
 }  // namespace databuild

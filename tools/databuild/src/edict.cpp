@@ -10,14 +10,16 @@ namespace {
 
 const std::set<std::string_view>& posCodes() {
   static const std::set<std::string_view> codes = {
-      "adj-f", "adj-i", "adj-ix", "adj-kari", "adj-ku", "adj-na", "adj-nari", "adj-no", "adj-pn", "adj-shiku",
-      "adj-t", "adv", "adv-to", "aux", "aux-adj", "aux-v", "conj", "cop", "cop-da", "ctr", "exp", "int", "n",
-      "n-adv", "n-pr", "n-pref", "n-suf", "n-t", "num", "pn", "pref", "prt", "suf", "unc", "v-unspec", "v1", "v1-s",
-      "v2a-s", "v2b-k", "v2b-s", "v2d-k", "v2d-s", "v2g-k", "v2g-s", "v2h-k", "v2h-s", "v2k-k", "v2k-s", "v2m-k",
-      "v2m-s", "v2n-s", "v2r-k", "v2r-s", "v2s-s", "v2t-k", "v2t-s", "v2w-s", "v2y-k", "v2y-s", "v2z-s", "v4b",
-      "v4g", "v4h", "v4k", "v4m", "v4n", "v4r", "v4s", "v4t", "v5aru", "v5b", "v5g", "v5k", "v5k-s", "v5m", "v5n",
-      "v5r", "v5r-i", "v5s", "v5t", "v5u", "v5u-s", "v5uru", "vi", "vk", "vn", "vr", "vs", "vs-c", "vs-i", "vs-s",
-      "vt", "vz"};
+      "adj-f", "adj-i", "adj-ix", "adj-kari", "adj-ku",   "adj-na", "adj-nari", "adj-no", "adj-pn", "adj-shiku",
+      "adj-t", "adv",   "adv-to", "aux",      "aux-adj",  "aux-v",  "conj",     "cop",    "cop-da", "ctr",
+      "exp",   "int",   "n",      "n-adv",    "n-pr",     "n-pref", "n-suf",    "n-t",    "num",    "pn",
+      "pref",  "prt",   "suf",    "unc",      "v-unspec", "v1",     "v1-s",     "v2a-s",  "v2b-k",  "v2b-s",
+      "v2d-k", "v2d-s", "v2g-k",  "v2g-s",    "v2h-k",    "v2h-s",  "v2k-k",    "v2k-s",  "v2m-k",  "v2m-s",
+      "v2n-s", "v2r-k", "v2r-s",  "v2s-s",    "v2t-k",    "v2t-s",  "v2w-s",    "v2y-k",  "v2y-s",  "v2z-s",
+      "v4b",   "v4g",   "v4h",    "v4k",      "v4m",      "v4n",    "v4r",      "v4s",    "v4t",    "v5aru",
+      "v5b",   "v5g",   "v5k",    "v5k-s",    "v5m",      "v5n",    "v5r",      "v5r-i",  "v5s",    "v5t",
+      "v5u",   "v5u-s", "v5uru",  "vi",       "vk",       "vn",     "vr",       "vs",     "vs-c",   "vs-i",
+      "vs-s",  "vt",    "vz"};
   return codes;
 }
 
@@ -32,12 +34,11 @@ const std::set<std::string_view>& tagCodes() {
       // field
       "agric", "anat", "archeol", "archit", "art", "astron", "audvid", "aviat", "baseb", "biochem", "biol", "bot",
       "Buddh", "bus", "cards", "chem", "Christn", "cloth", "comp", "cryst", "dent", "ecol", "econ", "elec", "electr",
-      "embryo", "engr", "ent", "film", "finc", "fish", "food", "gardn", "genet", "geogr", "geol", "geom", "go",
-      "golf", "gramm", "grmyth", "hanaf", "horse", "kabuki", "law", "ling", "logic", "MA", "mahj", "manga", "math",
-      "mech", "med", "met", "mil", "mining", "motor", "music", "noh", "ornith", "paleo", "pathol", "pharm", "phil",
-      "photo", "physics", "physiol", "politics", "print", "prowres", "psy", "psyanal", "psych", "rail", "rommyth",
-      "Shinto", "shogi", "ski", "sports", "stat", "stockm", "sumo", "surg", "telec", "tradem", "tv", "vet", "vidg",
-      "zool"};
+      "embryo", "engr", "ent", "film", "finc", "fish", "food", "gardn", "genet", "geogr", "geol", "geom", "go", "golf",
+      "gramm", "grmyth", "hanaf", "horse", "kabuki", "law", "ling", "logic", "MA", "mahj", "manga", "math", "mech",
+      "med", "met", "mil", "mining", "motor", "music", "noh", "ornith", "paleo", "pathol", "pharm", "phil", "photo",
+      "physics", "physiol", "politics", "print", "prowres", "psy", "psyanal", "psych", "rail", "rommyth", "Shinto",
+      "shogi", "ski", "sports", "stat", "stockm", "sumo", "surg", "telec", "tradem", "tv", "vet", "vidg", "zool"};
   return codes;
 }
 
@@ -88,12 +89,15 @@ std::vector<std::string> modernPos(const std::vector<std::string>& codes) {
     if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
   };
   for (auto& c : codes) {
-    if (c == "n-t" || c == "n-pr") add("n");
+    if (c == "n-t" || c == "n-pr")
+      add("n");
     else if (c == "n-adv") {
       add("n");
       add("adv");
-    } else if (c == "cop-da") add("cop");
-    else add(c);
+    } else if (c == "cop-da")
+      add("cop");
+    else
+      add(c);
   }
   return out;
 }
@@ -116,8 +120,8 @@ std::string stripSourceNotes(std::string_view gloss) {
     bool isLang = false;
     if (close != std::string::npos && colon < close && (nested == std::string::npos || nested > close)) {
       std::string_view lang = std::string_view(out).substr(pos + 1, colon - pos - 1);
-      isLang = lang == "wasei" ||
-               (lang.size() == 3 && std::all_of(lang.begin(), lang.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; }));
+      isLang = lang == "wasei" || (lang.size() == 3 && std::all_of(lang.begin(), lang.end(),
+                                                                   [](char ch) { return ch >= 'a' && ch <= 'z'; }));
     }
     if (!isLang) {
       ++pos;

@@ -16,12 +16,12 @@ struct WordSense {
 };
 
 struct EdictLine {
-  std::string kanji;    // empty for a kana-only line
+  std::string kanji;  // empty for a kana-only line
   std::string reading;
   std::vector<std::string> formTags;  // iK, ateji, ... (about the written form or reading)
   std::vector<WordSense> senses;
-  bool common = false;  // "(P)"
-  std::string glossKey; // the senses, serialised: equal for lines of one JMdict entry
+  bool common = false;   // "(P)"
+  std::string glossKey;  // the senses, serialised: equal for lines of one JMdict entry
 };
 
 // Parses one UTF-8 line; none for the header and malformed lines.

@@ -117,8 +117,10 @@ std::vector<ExampleProblem> checkExamples(const std::vector<ExampleRow>& rows, c
       const Entry& e = *it->second;
       add("the sentence does not use " + (e.k.empty() ? std::string() : e.k[0] + " ") + e.r[0]);
     }
-    if (row.z.empty()) add("empty Chinese");
-    else if (hasKana(row.z)) add("kana in the Chinese");
+    if (row.z.empty())
+      add("empty Chinese");
+    else if (hasKana(row.z))
+      add("kana in the Chinese");
     else if (std::string simp = toSimplified(row.z); simp != row.z)
       add("Chinese is not simplified: " + row.z + " -> " + simp);
     if (!row.j.empty()) {

@@ -11,7 +11,7 @@ namespace databuild {
 struct JlptRow {
   std::int64_t seq = 0;  // 0 where the list gives none
   std::string kana, kanji, english;
-  int level = 0;         // 5 for N5 ... 1 for N1
+  int level = 0;  // 5 for N5 ... 1 for N1
 };
 
 std::vector<JlptRow> parseJlptCsv(std::string_view text, int level);

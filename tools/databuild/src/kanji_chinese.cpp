@@ -124,8 +124,10 @@ std::vector<KanjiChineseProblem> applyKanjiChinese(std::vector<KanjiRec>& record
     auto add = [&](std::string message) { problems.push_back({row.line, row.kanji + ": " + std::move(message)}); };
     KanjiRec* rec = nullptr;
     if (auto it = byChar.find(row.kanji); it != byChar.end()) rec = it->second;
-    if (!rec) add("not in the kanji file");
-    else if (!rec->g && !rec->j && !rec->f) add("has no grade, JLPT level or frequency rank");
+    if (!rec)
+      add("not in the kanji file");
+    else if (!rec->g && !rec->j && !rec->f)
+      add("has no grade, JLPT level or frequency rank");
     if (auto [it, fresh] = seen.emplace(row.kanji, row.line); !fresh)
       add("listed already on line " + std::to_string(it->second));
     if (veltori::codePointCount(row.simplified) != 1) {
@@ -135,8 +137,10 @@ std::vector<KanjiChineseProblem> applyKanjiChinese(std::vector<KanjiRec>& record
     }
     if (row.pinyin.empty()) add("no pinyin");
     const std::set<std::string>* known = nullptr;
-    if (auto it = readings.find(row.simplified); it != readings.end()) known = &it->second;
-    else if (auto it2 = readings.find(row.kanji); it2 != readings.end()) known = &it2->second;
+    if (auto it = readings.find(row.simplified); it != readings.end())
+      known = &it->second;
+    else if (auto it2 = readings.find(row.kanji); it2 != readings.end())
+      known = &it2->second;
     for (auto& p : row.pinyin) {
       if (known && !known->count(p)) {
         std::string given;
@@ -144,14 +148,15 @@ std::vector<KanjiChineseProblem> applyKanjiChinese(std::vector<KanjiRec>& record
         add("pinyin " + p + " is not a reading of " + row.simplified + " in CC-CEDICT (" + given + ")");
       }
     }
-    if (std::count_if(row.pinyin.begin(), row.pinyin.end(), [&](auto& p) {
-          return std::count(row.pinyin.begin(), row.pinyin.end(), p) > 1;
-        }))
+    if (std::count_if(row.pinyin.begin(), row.pinyin.end(),
+                      [&](auto& p) { return std::count(row.pinyin.begin(), row.pinyin.end(), p) > 1; }))
       add("a pinyin reading is listed twice");
     if (row.meanings.size() > 3) add("more than three meanings");
     for (auto& m : row.meanings) {
-      if (m.empty()) add("empty meaning");
-      else if (hasKana(m)) add("kana in the meaning " + m);
+      if (m.empty())
+        add("empty meaning");
+      else if (hasKana(m))
+        add("kana in the meaning " + m);
     }
     if (problems.size() == before && rec) {
       if (!known && unchecked) unchecked->push_back(row.kanji);

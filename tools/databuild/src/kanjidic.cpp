@@ -43,7 +43,8 @@ void forEachLeaf(std::string_view block, Fn fn) {
 int toInt(std::string_view s) {
   int v = 0;
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || p != s.data() + s.size()) throw std::runtime_error("bad number in KANJIDIC2: " + std::string(s));
+  if (ec != std::errc() || p != s.data() + s.size())
+    throw std::runtime_error("bad number in KANJIDIC2: " + std::string(s));
   return v;
 }
 
@@ -72,11 +73,16 @@ std::string decodeXmlText(std::string_view text) {
       continue;
     }
     std::string_view ent = text.substr(n + 1, semi - n - 1);
-    if (ent == "amp") out += '&';
-    else if (ent == "lt") out += '<';
-    else if (ent == "gt") out += '>';
-    else if (ent == "quot") out += '"';
-    else if (ent == "apos") out += '\'';
+    if (ent == "amp")
+      out += '&';
+    else if (ent == "lt")
+      out += '<';
+    else if (ent == "gt")
+      out += '>';
+    else if (ent == "quot")
+      out += '"';
+    else if (ent == "apos")
+      out += '\'';
     else if (!ent.empty() && ent[0] == '#') {
       bool hex = ent.size() > 1 && (ent[1] == 'x' || ent[1] == 'X');
       std::string_view digits = ent.substr(hex ? 2 : 1);
@@ -145,15 +151,13 @@ KanjidicResult parseKanjidic(std::string_view xml) {
     }
     (rec.f ? ranked : rest).push_back(std::move(rec));
   }
-  std::stable_sort(ranked.begin(), ranked.end(),
-                   [](const KanjiRec& a, const KanjiRec& b) { return *a.f < *b.f; });
+  std::stable_sort(ranked.begin(), ranked.end(), [](const KanjiRec& a, const KanjiRec& b) { return *a.f < *b.f; });
   result.records = std::move(ranked);
   for (auto& r : rest) result.records.push_back(std::move(r));
   return result;
 }
 
-std::string kanjiFileJson(const std::vector<KanjiRec>& records, std::string_view src,
-                          std::string_view updated) {
+std::string kanjiFileJson(const std::vector<KanjiRec>& records, std::string_view src, std::string_view updated) {
   std::string out;
   out.reserve(records.size() * 110);
   out += "{\"v\":1";

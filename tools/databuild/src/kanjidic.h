@@ -22,8 +22,8 @@ struct KanjiRec {
 
 struct KanjidicResult {
   std::vector<KanjiRec> records;  // file order
-  std::string date;                           // date_of_creation, YYYY-MM-DD
-  int skipped = 0;                            // characters without on, kun or meaning
+  std::string date;               // date_of_creation, YYYY-MM-DD
+  int skipped = 0;                // characters without on, kun or meaning
 };
 
 // Keeps characters with at least one on reading, kun reading or English
@@ -32,8 +32,7 @@ struct KanjidicResult {
 // records come first by rank, the rest keep source order.
 KanjidicResult parseKanjidic(std::string_view xml);
 
-std::string kanjiFileJson(const std::vector<KanjiRec>& records,
-                          std::string_view src, std::string_view updated);
+std::string kanjiFileJson(const std::vector<KanjiRec>& records, std::string_view src, std::string_view updated);
 
 // Replaces the five predefined XML entities and numeric character references.
 std::string decodeXmlText(std::string_view text);

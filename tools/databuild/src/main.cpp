@@ -12,13 +12,13 @@
 #include <string>
 #include <tuple>
 
-#include "io.h"
 #include "chinese.h"
 #include "edict.h"
 #include "examples.h"
-#include "kanji_chinese.h"
 #include "freedict.h"
+#include "io.h"
 #include "jlpt.h"
+#include "kanji_chinese.h"
 #include "kanjidic.h"
 #include "overrides.h"
 #include "words.h"
@@ -28,7 +28,8 @@ namespace {
 const char* KANJI_SRC =
     "KANJIDIC2 (EDRDG, CC BY-SA 3.0); 简体字、拼音、中文释义: Veltori (CC BY-SA 4.0), 拼音据 CC-CEDICT (CC BY-SA 4.0)";
 const char* WORD_SRC =
-    "JMdict/EDICT (EDRDG, CC BY-SA 3.0); 中文释义由 CC-CEDICT (CC BY-SA 4.0) 经英文对照自动生成, 部分经 Veltori 编辑校订; 例句: Veltori 原创 (CC BY-SA 4.0); JLPT 级别: J. Waller (CC BY)";
+    "JMdict/EDICT (EDRDG, CC BY-SA 3.0); 中文释义由 CC-CEDICT (CC BY-SA 4.0) 经英文对照自动生成, 部分经 Veltori "
+    "编辑校订; 例句: Veltori 原创 (CC BY-SA 4.0); JLPT 级别: J. Waller (CC BY)";
 
 struct Report {
   std::string text;
@@ -59,14 +60,15 @@ struct Report {
     for (int level : {5, 4, 3, 0, 2, 1})
       line("| " + (level ? databuild::levelName(level) : std::string("(none)")) + " | " +
            std::to_string(databuild::weightOf(level)) + " | " + std::to_string(byLevel[level]) + " |");
-    line("entries with keys i,k,r,s,w: " + std::to_string(entries.size() - withT) + "; with t as well: " +
-         std::to_string(withT));
+    line("entries with keys i,k,r,s,w: " + std::to_string(entries.size() - withT) +
+         "; with t as well: " + std::to_string(withT));
     line("k items " + std::to_string(kItems) + " (k empty in " + std::to_string(emptyK) + " entries), r items " +
          std::to_string(rItems) + ", senses " + std::to_string(senses) + ", c items " + std::to_string(cItems) +
          ", e items " + std::to_string(eItems) + ", m items " + std::to_string(mItems));
     char buf[128];
-    std::snprintf(buf, sizeof buf, "first senses with Chinese: %zu of %zu (%.1f %%)", firstWithC, entries.size(),
-                  entries.empty() ? 0.0 : 100.0 * static_cast<double>(firstWithC) / static_cast<double>(entries.size()));
+    std::snprintf(
+        buf, sizeof buf, "first senses with Chinese: %zu of %zu (%.1f %%)", firstWithC, entries.size(),
+        entries.empty() ? 0.0 : 100.0 * static_cast<double>(firstWithC) / static_cast<double>(entries.size()));
     line(buf);
   }
 
@@ -134,7 +136,7 @@ struct Options {
   std::string overrides = "tools/databuild/chinese-overrides.tsv";
   std::string examples = "tools/databuild/examples";
   std::string kanjiChinese = "tools/databuild/kanji-chinese.tsv";
-  std::string readings;  // sentence<TAB>reading lines (sentence-readings.js); none when empty
+  std::string readings;                    // sentence<TAB>reading lines (sentence-readings.js); none when empty
   std::vector<std::string> checkExamples;  // --check-examples: only check these files
   std::string checkKanji;                  // --check-kanji: only check this table
 };
@@ -172,12 +174,19 @@ std::vector<databuild::ExampleRow> readExamples(const std::vector<std::string>& 
 
 int main(int argc, char** argv) {
   Options opt;
-  std::map<std::string, std::string*> flags = {
-      {"--out", &opt.out},       {"--kanjidic", &opt.kanjidic}, {"--edict", &opt.edict},
-      {"--freedict", &opt.freedict}, {"--jlpt", &opt.jlpt},     {"--cedict", &opt.cedict},
-      {"--jieba", &opt.jieba},   {"--opencc", &opt.opencc}, {"--overrides", &opt.overrides},
-      {"--examples", &opt.examples}, {"--kanji-chinese", &opt.kanjiChinese}, {"--check-kanji", &opt.checkKanji},
-      {"--readings", &opt.readings}};
+  std::map<std::string, std::string*> flags = {{"--out", &opt.out},
+                                               {"--kanjidic", &opt.kanjidic},
+                                               {"--edict", &opt.edict},
+                                               {"--freedict", &opt.freedict},
+                                               {"--jlpt", &opt.jlpt},
+                                               {"--cedict", &opt.cedict},
+                                               {"--jieba", &opt.jieba},
+                                               {"--opencc", &opt.opencc},
+                                               {"--overrides", &opt.overrides},
+                                               {"--examples", &opt.examples},
+                                               {"--kanji-chinese", &opt.kanjiChinese},
+                                               {"--check-kanji", &opt.checkKanji},
+                                               {"--readings", &opt.readings}};
   for (int n = 1; n < argc; ++n) {
     if (std::strcmp(argv[n], "--check-examples") == 0) {
       opt.checkExamples.assign(argv + n + 1, argv + argc);
@@ -233,8 +242,7 @@ int main(int argc, char** argv) {
     auto fdStats = databuild::applyFreeDict(entries, fd);
     std::vector<databuild::JlptRow> rows;
     for (int level = 5; level >= 1; --level) {
-      auto part = databuild::parseJlptCsv(
-          databuild::readFile(opt.jlpt + "/n" + std::to_string(level) + ".csv"), level);
+      auto part = databuild::parseJlptCsv(databuild::readFile(opt.jlpt + "/n" + std::to_string(level) + ".csv"), level);
       rows.insert(rows.end(), part.begin(), part.end());
     }
     auto jlptStats = databuild::applyJlpt(entries, rows);
@@ -242,12 +250,10 @@ int main(int argc, char** argv) {
     databuild::assignContentIds(entries);
 
     std::vector<databuild::ExampleProblem> exampleProblems;
-    auto exampleRows =
-        readExamples(checkOnly ? opt.checkExamples : exampleFiles(opt.examples), exampleProblems);
+    auto exampleRows = readExamples(checkOnly ? opt.checkExamples : exampleFiles(opt.examples), exampleProblems);
     for (auto& p : databuild::checkExamples(exampleRows, entries, toSimplified)) exampleProblems.push_back(p);
-    std::stable_sort(exampleProblems.begin(), exampleProblems.end(), [](const auto& a, const auto& b) {
-      return std::tie(a.file, a.line) < std::tie(b.file, b.line);
-    });
+    std::stable_sort(exampleProblems.begin(), exampleProblems.end(),
+                     [](const auto& a, const auto& b) { return std::tie(a.file, a.line) < std::tie(b.file, b.line); });
     if (checkOnly) {
       for (auto& p : exampleProblems) std::cout << p.text() << "\n";
       std::cout << exampleRows.size() << " rows checked, " << exampleProblems.size() << " problems\n";

@@ -1,9 +1,9 @@
 #include "overrides.h"
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
-#include <set>
 #include <utility>
 
 #include "io.h"

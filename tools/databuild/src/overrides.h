@@ -17,7 +17,7 @@ struct GlossOverride {
   std::string reading;  // one of the entry's readings
   int sense = 1;        // 1 for the first sense
   std::vector<std::string> glosses;
-  int line = 0;         // in the table, for messages
+  int line = 0;  // in the table, for messages
 };
 
 // Tab-separated lines "id, written form, reading, sense number, glosses

@@ -63,9 +63,9 @@ bool isIrregularFormTag(std::string_view t) {
 bool isKanaFormTag(std::string_view t) { return t == "ik" || t == "ok" || t == "rk" || t == "sk"; }
 
 const std::set<std::string>& stopWords() {
-  static const std::set<std::string> words = {"a",  "an", "the", "to", "of",  "be",  "or",  "and", "in",   "on",
-                                              "at", "for", "as", "by", "is", "one", "one's", "s", "etc", "esp",
-                                              "e", "g", "something", "someone", "with", "from", "it", "that"};
+  static const std::set<std::string> words = {
+      "a",  "an",  "the",   "to", "of",  "be",  "or", "and", "in",        "on",      "at",   "for",  "as", "by",
+      "is", "one", "one's", "s",  "etc", "esp", "e",  "g",   "something", "someone", "with", "from", "it", "that"};
   return words;
 }
 
@@ -123,9 +123,12 @@ std::vector<std::string> englishWords(std::string_view text) {
     cur.clear();
   };
   for (char ch : text) {
-    if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '\'') cur += ch;
-    else if (ch >= 'A' && ch <= 'Z') cur += static_cast<char>(ch - 'A' + 'a');
-    else flush();
+    if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '\'')
+      cur += ch;
+    else if (ch >= 'A' && ch <= 'Z')
+      cur += static_cast<char>(ch - 'A' + 'a');
+    else
+      flush();
   }
   flush();
   return words;
@@ -152,7 +155,6 @@ std::string englishOf(const Entry& e) {
 }
 
 namespace {
-
 
 using FdIndex = std::unordered_map<std::string, std::vector<std::size_t>>;
 
@@ -233,8 +235,10 @@ std::vector<Entry> groupEdictLines(const std::vector<EdictLine>& lines, const st
       bool kanjiIrregular = false, kanaIrregular = false;
       for (auto& t : line.formTags) {
         if (!isIrregularFormTag(t)) continue;
-        if (isKanaFormTag(t) || line.kanji.empty()) kanaIrregular = true;
-        else kanjiIrregular = true;
+        if (isKanaFormTag(t) || line.kanji.empty())
+          kanaIrregular = true;
+        else
+          kanjiIrregular = true;
       }
       if (!line.kanji.empty()) (kanjiIrregular ? e.irregularForms : e.regularForms).insert(line.kanji);
       (kanaIrregular ? e.irregularForms : e.regularForms).insert(line.reading);
@@ -257,7 +261,9 @@ FreeDictStats applyFreeDict(std::vector<Entry>& entries, const std::vector<FreeD
       const auto& forms = fd[f].forms;
       if (std::find(forms.begin(), forms.end(), e.r[0]) == forms.end()) continue;
       // A kana-only line of a word with written forms is its own entry.
-      if (e.k.empty() && std::any_of(forms.begin(), forms.end(), [](const std::string& form) { return veltori::hasKanji(form); })) continue;
+      if (e.k.empty() &&
+          std::any_of(forms.begin(), forms.end(), [](const std::string& form) { return veltori::hasKanji(form); }))
+        continue;
       int shared = 0;
       for (auto* list : {&e.k, &e.r})
         for (auto& x : *list) shared += std::find(forms.begin(), forms.end(), x) != forms.end();
@@ -367,22 +373,26 @@ std::int64_t contentHashId(const Entry& e) {
     h ^= static_cast<unsigned char>(ch);
     h *= 1099511628211ull;
   }
-  return CONTENT_ID_MIN + static_cast<std::int64_t>(h % static_cast<std::uint64_t>(CONTENT_ID_MAX - CONTENT_ID_MIN + 1));
+  return CONTENT_ID_MIN +
+         static_cast<std::int64_t>(h % static_cast<std::uint64_t>(CONTENT_ID_MAX - CONTENT_ID_MIN + 1));
 }
 
 void assignContentIds(std::vector<Entry>& entries) {
   std::set<std::int64_t> used;
   std::vector<std::size_t> pending;
   for (std::size_t n = 0; n < entries.size(); ++n) {
-    if (entries[n].jmdictId) used.insert(entries[n].i);
-    else pending.push_back(n);
+    if (entries[n].jmdictId)
+      used.insert(entries[n].i);
+    else
+      pending.push_back(n);
   }
   // A fixed content order decides who keeps a contested number.
   auto contentKey = [&](std::size_t n) {
     const Entry& e = entries[n];
     return std::make_tuple(contentHashId(e), e.k, e.r, englishOf(e));
   };
-  std::sort(pending.begin(), pending.end(), [&](std::size_t a, std::size_t b) { return contentKey(a) < contentKey(b); });
+  std::sort(pending.begin(), pending.end(),
+            [&](std::size_t a, std::size_t b) { return contentKey(a) < contentKey(b); });
   for (auto n : pending) {
     std::int64_t id = contentHashId(entries[n]);
     while (used.count(id)) id = id == CONTENT_ID_MAX ? CONTENT_ID_MIN : id + 1;
@@ -395,8 +405,7 @@ bool hasFullWidthAlnum(std::string_view form) {
   std::size_t pos = 0;
   while (pos < form.size()) {
     char32_t cp = veltori::nextCodePoint(form, pos);
-    if ((cp >= 0xFF10 && cp <= 0xFF19) || (cp >= 0xFF21 && cp <= 0xFF3A) || (cp >= 0xFF41 && cp <= 0xFF5A))
-      return true;
+    if ((cp >= 0xFF10 && cp <= 0xFF19) || (cp >= 0xFF21 && cp <= 0xFF3A) || (cp >= 0xFF41 && cp <= 0xFF5A)) return true;
   }
   return false;
 }
@@ -423,12 +432,18 @@ void orderFormsForDisplay(std::vector<Entry>& entries) {
 
 int weightOf(int level) {
   switch (level) {
-    case 5: return 46;
-    case 4: return 42;
-    case 3: return 38;
-    case 2: return 34;
-    case 1: return 32;
-    default: return 36;
+    case 5:
+      return 46;
+    case 4:
+      return 42;
+    case 3:
+      return 38;
+    case 2:
+      return 34;
+    case 1:
+      return 32;
+    default:
+      return 36;
   }
 }
 

@@ -39,8 +39,7 @@ struct Entry {
 // Lines with the same senses form one entry unless they share no written
 // form or reading (then they are different words with equal glosses), or
 // FreeDict, when given, knows them only as parts of different entries.
-std::vector<Entry> groupEdictLines(const std::vector<EdictLine>& lines,
-                                   const std::vector<FreeDictEntry>* fd = nullptr);
+std::vector<Entry> groupEdictLines(const std::vector<EdictLine>& lines, const std::vector<FreeDictEntry>* fd = nullptr);
 
 struct FreeDictStats {
   int matched = 0;  // entries that found their FreeDict entry

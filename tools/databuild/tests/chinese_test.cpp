@@ -39,12 +39,14 @@ const char* CEDICT = R"(module.exports = `# CC-CEDICT test extract
 `;
 )";
 
-const char* JIEBA = "学校 1000 n\n信 5000 n\n字 900 n\n同 900 a\n学习 8000 v\n书房 300 n\n热 6000 a\n辣 900 a\n暖 800 a\n"
-                    "星期四 800 t\n规划 2000 v\n打算 2000 v\n谢谢 4000 v\n咖啡 700 n\n停车 900 v\n灌溉 300 v\n";
+const char* JIEBA =
+    "学校 1000 n\n信 5000 n\n字 900 n\n同 900 a\n学习 8000 v\n书房 300 n\n热 6000 a\n辣 900 a\n暖 800 a\n"
+    "星期四 800 t\n规划 2000 v\n打算 2000 v\n谢谢 4000 v\n咖啡 700 n\n停车 900 v\n灌溉 300 v\n";
 
 ChineseGlosser makeGlosser() {
   static const std::map<std::string, std::string> simplified = {
-      {"学校", "学校"}, {"手紙", "手纸"}, {"勉強", "勉强"}, {"熱", "热"}, {"駐車", "驻车"}, {"灌漑", "灌溉"}, {"診断", "诊断"}, {"円滑", "圆滑"}, {"木曜日", "木曜日"}};
+      {"学校", "学校"}, {"手紙", "手纸"}, {"勉強", "勉强"}, {"熱", "热"},        {"駐車", "驻车"},
+      {"灌漑", "灌溉"}, {"診断", "诊断"}, {"円滑", "圆滑"}, {"木曜日", "木曜日"}};
   return ChineseGlosser(parseCedict(CEDICT), parseWordFrequencies(JIEBA), [](std::string_view s) {
     auto it = simplified.find(std::string(s));
     return it == simplified.end() ? std::string(s) : it->second;
@@ -100,7 +102,10 @@ TEST(Chinese, GlossRules) {
       {"an adverb as its adjective", {}, sense({"adv"}, {"mainly"}), {"主要"}},
       {"written form checked by word stems", {"診断"}, sense({"n", "vs"}, {"diagnosis"}), {"诊断"}},
       {"written form without shared meaning", {"円滑"}, sense({"adj-na"}, {"smooth"}), {}},
-      {"written form of a dated use ranks after the pivot", {"木曜日"}, sense({"n"}, {"Thursday"}), {"星期四", "木曜日"}},
+      {"written form of a dated use ranks after the pivot",
+       {"木曜日"},
+       sense({"n"}, {"Thursday"}),
+       {"星期四", "木曜日"}},
   };
   for (const auto& c : cases) EXPECT_EQ(g.glossSense(c.forms, c.s), c.expected) << c.what;
 }

@@ -8,7 +8,8 @@ using databuild::parseEdictLine;
 using Strings = std::vector<std::string>;
 
 TEST(Edict, ParsesNumberedSensesAndCommonMark) {
-  auto l = parseEdictLine("食べる [たべる] /(v1,vt) (1) to eat/(v1,vt) (2) to live on (e.g. a salary)/to live off/(P)/");
+  auto l =
+      parseEdictLine("食べる [たべる] /(v1,vt) (1) to eat/(v1,vt) (2) to live on (e.g. a salary)/to live off/(P)/");
   ASSERT_TRUE(l);
   EXPECT_EQ(l->kanji, "食べる");
   EXPECT_EQ(l->reading, "たべる");
@@ -41,7 +42,10 @@ TEST(Edict, TagsCodesAndGlossParentheses) {
       {"今 [いま] /(n-adv,n-t) now/", {"n", "adv"}, {}, {"now"}},
       {"何 [なに] /(n) (obsc) (litf) thing/", {"n"}, {"rare", "form"}, {"thing"}},
       {"ＳＭＳ /(n) (comp) (SMS) text/", {"n"}, {"comp"}, {"(SMS) text"}},
-      {"Ｖライン [ブイライン] /(n) bikini line (eng: V-line)/area of skin/", {"n"}, {}, {"bikini line", "area of skin"}},
+      {"Ｖライン [ブイライン] /(n) bikini line (eng: V-line)/area of skin/",
+       {"n"},
+       {},
+       {"bikini line", "area of skin"}},
       {"だ /(cop-da) be/", {"cop"}, {}, {"be"}},
   };
   for (const auto& c : cases) {
@@ -58,10 +62,12 @@ TEST(Edict, TagsCodesAndGlossParentheses) {
 }
 
 TEST(Edict, RejectsHeaderAndMalformedLines) {
-  for (const char* line : {"", "no slash", "語 [ご /(n) word/", "語 [ご] /(n) word"}) EXPECT_FALSE(parseEdictLine(line)) << line;
+  for (const char* line : {"", "no slash", "語 [ご /(n) word/", "語 [ご] /(n) word"})
+    EXPECT_FALSE(parseEdictLine(line)) << line;
   std::string date;
   auto lines = databuild::parseEdict(
-      "\xE3\x80\x80？？？ /EDICT, EDICT_SUB(P), EDICT2 Japanese-English Electronic Dictionary Files/Created: 2021-02-03/\n"
+      "\xE3\x80\x80？？？ /EDICT, EDICT_SUB(P), EDICT2 Japanese-English Electronic Dictionary Files/Created: "
+      "2021-02-03/\n"
       "語 [ご] /(n) word/\n",
       &date);
   EXPECT_EQ(date, "2021-02-03");

@@ -25,17 +25,17 @@ std::string fakeT2s(std::string_view s) {
 }
 
 const std::vector<Entry>& entries() {
-  static const std::vector<Entry> e = {entry(1, {"食べる"}, {"たべる"}), entry(2, {"来る"}, {"くる"}),
-                                       entry(3, {}, {"コーヒー"}), entry(4, {"大変"}, {"たいへん"}),
-                                       entry(5, {"耐える"}, {"たえる"}), entry(6, {"引き取る"}, {"ひきとる"}),
+  static const std::vector<Entry> e = {entry(1, {"食べる"}, {"たべる"}),    entry(2, {"来る"}, {"くる"}),
+                                       entry(3, {}, {"コーヒー"}),          entry(4, {"大変"}, {"たいへん"}),
+                                       entry(5, {"耐える"}, {"たえる"}),    entry(6, {"引き取る"}, {"ひきとる"}),
                                        entry(7, {"消しゴム"}, {"けしゴム"})};
   return e;
 }
 
 TEST(Examples, ParsesRowsAndReportsMalformedLines) {
   std::vector<ExampleProblem> problems;
-  auto rows = parseExampleFile("# N5\n1\t毎朝パンを食べます。\t我每天早上吃面包。\r\n\n1\tonly two\nx1\ta\tb\n", "N5-001.tsv",
-                               problems);
+  auto rows = parseExampleFile("# N5\n1\t毎朝パンを食べます。\t我每天早上吃面包。\r\n\n1\tonly two\nx1\ta\tb\n",
+                               "N5-001.tsv", problems);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].id, 1);
   EXPECT_EQ(rows[0].j, "毎朝パンを食べます。");
@@ -53,14 +53,14 @@ TEST(Examples, SentenceUsesTheEntryOrAFormThatDeinflectsToIt) {
     bool uses;
   } cases[] = {
       {0, "毎朝パンを食べる。", true},
-      {0, "昨日は何も食べませんでした。", true},    // conjugated
-      {0, "たべたいものはありますか。", true},      // in kana
-      {1, "友達が家にきた。", true},                // irregular: きた -> くる
+      {0, "昨日は何も食べませんでした。", true},  // conjugated
+      {0, "たべたいものはありますか。", true},    // in kana
+      {1, "友達が家にきた。", true},              // irregular: きた -> くる
       {1, "友達がもうすぐ来ます。", true},
-      {2, "こーひーを一杯ください。", true},        // hiragana for katakana
+      {2, "こーひーを一杯ください。", true},  // hiragana for katakana
       {3, "たいへんな一日でした。", true},
       {0, "毎朝パンを買います。", false},
-      {1, "くるまで駅まで行く。", true},            // the reading occurs, though not as the word
+      {1, "くるまで駅まで行く。", true},  // the reading occurs, though not as the word
       {3, "大きな変化がありました。", false},
       {4, "この痛みにはもう耐えられない。", true},  // two steps: 耐えられる, 耐える
       {5, "荷物は明日引き取りに来ます。", true},    // verb stem
@@ -74,15 +74,17 @@ TEST(Examples, SentenceUsesTheEntryOrAFormThatDeinflectsToIt) {
 TEST(Examples, ChecksNameFileAndLine) {
   std::vector<ExampleProblem> parseProblems;
   auto rows = parseExampleFile(
-      "1\t毎朝パンを食べます。\t我每天早上吃面包。\n"        // 1 good
-      "9\t毎朝パンを食べます！\t我每天早上吃面包。\n"        // 2 unknown id
-      "1\t食べる。\t吃。\n"                                 // 3 too short
-      "1\t" "食べる前に手を洗いましょう。食べる前に手を洗いましょう。食べる前に手を洗いましょう。" "\t饭前洗手。\n"  // 4 too long
+      "1\t毎朝パンを食べます。\t我每天早上吃面包。\n"  // 1 good
+      "9\t毎朝パンを食べます！\t我每天早上吃面包。\n"  // 2 unknown id
+      "1\t食べる。\t吃。\n"                            // 3 too short
+      "1\t"
+      "食べる前に手を洗いましょう。食べる前に手を洗いましょう。食べる前に手を洗いましょう。"
+      "\t饭前洗手。\n"                                         // 4 too long
       "1\t毎朝パンを買いに行きます。\t我每天早上去买面包。\n"  // 5 entry not used
-      "1\t晩ご飯をもう食べましたか。\t晚飯吃了吗？\n"        // 6 traditional
-      "1\t晩ご飯をもう食べましたか？\t晚饭たべた了吗？\n"    // 7 kana in Chinese
-      "1\t毎朝パンを食べます。\t我每天早上吃面包。\n"        // 8 repeats line 1
-      "1\t朝ご飯を食べてから出かける。\t\n",                 // 9 empty Chinese
+      "1\t晩ご飯をもう食べましたか。\t晚飯吃了吗？\n"          // 6 traditional
+      "1\t晩ご飯をもう食べましたか？\t晚饭たべた了吗？\n"      // 7 kana in Chinese
+      "1\t毎朝パンを食べます。\t我每天早上吃面包。\n"          // 8 repeats line 1
+      "1\t朝ご飯を食べてから出かける。\t\n",                   // 9 empty Chinese
       "N5-001.tsv", parseProblems);
   ASSERT_TRUE(parseProblems.empty());
   auto problems = checkExamples(rows, entries(), fakeT2s);
@@ -103,9 +105,10 @@ TEST(Examples, ChecksNameFileAndLine) {
 TEST(Examples, AddedInRowOrderWithTheirOwnSourceMarker) {
   auto es = entries();
   std::vector<ExampleProblem> problems;
-  auto rows = parseExampleFile("3\tコーヒーを一杯ください。\t请给我一杯咖啡。\n1\t毎朝パンを食べます。\t我每天早上吃面包。\n"
-                               "3\tコーヒーはあまり飲みません。\t我不怎么喝咖啡。\n",
-                               "a.tsv", problems);
+  auto rows = parseExampleFile(
+      "3\tコーヒーを一杯ください。\t请给我一杯咖啡。\n1\t毎朝パンを食べます。\t我每天早上吃面包。\n"
+      "3\tコーヒーはあまり飲みません。\t我不怎么喝咖啡。\n",
+      "a.tsv", problems);
   addExamples(es, rows);
   ASSERT_EQ(es[2].x.size(), 2u);
   EXPECT_EQ(es[2].x[0].j, "コーヒーを一杯ください。");

@@ -21,7 +21,8 @@ Entry entry(std::int64_t id, std::vector<std::string> k, std::vector<std::string
 }
 
 TEST(GlossOverrides, ParsesRowsSkippingCommentsAndBlankLines) {
-  auto rows = parseGlossOverrides("# edited glosses\n\n1390100\t優しい\tやさしい\t1\t温柔|和蔼\r\n1000050\t\tあっさり\t2\t清淡\n");
+  auto rows = parseGlossOverrides(
+      "# edited glosses\n\n1390100\t優しい\tやさしい\t1\t温柔|和蔼\r\n1000050\t\tあっさり\t2\t清淡\n");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].id, 1390100);
   EXPECT_EQ(rows[0].written, "優しい");
@@ -61,7 +62,8 @@ TEST(GlossOverrides, RejectsMalformedRowsNamingTheLine) {
 TEST(GlossOverrides, ReplacesOnlyTheListedSenses) {
   std::vector<Entry> entries = {entry(7, {"優しい"}, {"やさしい"}, {"温存"}), entry(8, {}, {"あっさり"}, {})};
   auto stats = applyGlossOverrides(
-      entries, parseGlossOverrides("7\t優しい\tやさしい\t1\t温柔|和蔼\n8\t\tあっさり\t1\t清淡\n8\t\tあっさり\t2\t爽快\n"));
+      entries,
+      parseGlossOverrides("7\t優しい\tやさしい\t1\t温柔|和蔼\n8\t\tあっさり\t1\t清淡\n8\t\tあっさり\t2\t爽快\n"));
   EXPECT_EQ(stats.firstSenses, 2);
   EXPECT_EQ(stats.firstSensesFilled, 1);
   EXPECT_EQ(stats.laterSenses, 1);
@@ -76,7 +78,8 @@ TEST(GlossOverrides, ReplacesOnlyTheListedSenses) {
 // puts another form first.
 TEST(GlossOverrides, RowsMayNameAnyFormOfTheEntry) {
   std::vector<Entry> entries = {entry(7, {"大家", "大屋"}, {"おおや", "たいか"}, {})};
-  auto stats = applyGlossOverrides(entries, parseGlossOverrides("7\t大屋\tおおや\t1\t房东\n7\t大家\tたいか\t2\t房东\n"));
+  auto stats =
+      applyGlossOverrides(entries, parseGlossOverrides("7\t大屋\tおおや\t1\t房东\n7\t大家\tたいか\t2\t房东\n"));
   EXPECT_EQ(stats.firstSenses, 1);
   EXPECT_EQ(entries[0].s[0].c, (std::vector<std::string>{"房东"}));
 }

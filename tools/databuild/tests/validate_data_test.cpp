@@ -176,10 +176,14 @@ std::vector<std::string> csvFields(const std::string& line) {
   bool q = false;
   for (std::size_t n = 0; n < line.size(); ++n) {
     char ch = line[n];
-    if (q && ch == '"' && n + 1 < line.size() && line[n + 1] == '"') f.back() += '"', ++n;
-    else if (ch == '"') q = !q;
-    else if (!q && ch == ',') f.emplace_back();
-    else f.back() += ch;
+    if (q && ch == '"' && n + 1 < line.size() && line[n + 1] == '"')
+      f.back() += '"', ++n;
+    else if (ch == '"')
+      q = !q;
+    else if (!q && ch == ',')
+      f.emplace_back();
+    else
+      f.back() += ch;
   }
   return f;
 }
@@ -270,7 +274,8 @@ TEST(WordFile, EntriesKeysTypesAndDomains) {
       EXPECT_FALSE(e["x"].Empty()) << id;
       for (auto& x : e["x"].GetArray()) {
         auto xk = keysOf(x);
-        ASSERT_TRUE(xk == (std::vector<std::string>{"j", "z", "s"}) || xk == (std::vector<std::string>{"j", "z", "s", "r"}))
+        ASSERT_TRUE(xk == (std::vector<std::string>{"j", "z", "s"}) ||
+                    xk == (std::vector<std::string>{"j", "z", "s", "r"}))
             << id;
         for (auto& key : xk) ASSERT_TRUE(x[key.c_str()].IsString() && x[key.c_str()].GetStringLength() > 0) << id;
         std::size_t chars = veltori::codePointCount(x["j"].GetString());
@@ -361,8 +366,10 @@ std::vector<std::vector<std::string>> fixtureRows(const std::string& name) {
     if (line.empty() || line[0] == '#') continue;
     std::vector<std::string> cols(1);
     for (char ch : line) {
-      if (ch == '\t') cols.emplace_back();
-      else cols.back() += ch;
+      if (ch == '\t')
+        cols.emplace_back();
+      else
+        cols.back() += ch;
     }
     rows.push_back(std::move(cols));
   }

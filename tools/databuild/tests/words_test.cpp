@@ -77,7 +77,7 @@ TEST(Words, FreeDictOrdersMergesAndMarksCommon) {
   EXPECT_EQ(entries[1].r, (Strings{"アウトルック", "アウトゥルック"}));
   EXPECT_EQ(entries[1].s.size(), 2u);  // "outlook" alone is not covered by "outlook, prospect"
   EXPECT_EQ(entries[2].r, (Strings{"だいじょうぶ", "だいじょうふ"}));
-  EXPECT_EQ(entries[2].s.size(), 2u);  // "great man" was there already
+  EXPECT_EQ(entries[2].s.size(), 2u);      // "great man" was there already
   EXPECT_EQ(entries[3].s[0].e[0], "raw");  // homographs stay apart
   EXPECT_EQ(entries[4].s[0].e[0], "live broadcast");
 }
@@ -110,16 +110,16 @@ TEST(Words, JlptMatchingRules) {
     return r;
   };
   std::vector<JlptRow> rows = {
-      row(1577980, "いる", "", "to need", 3),         // kana only: English decides
+      row(1577980, "いる", "", "to need", 3),  // kana only: English decides
       row(1577985, "いる", "居る", "to be", 1),
       row(1577985, "いる", "居る", "to be, to exist", 5),  // easiest level wins
-      row(1001230, "けち", "吝嗇", "stingy, miser", 1),  // form unknown under that reading: by reading
+      row(1001230, "けち", "吝嗇", "stingy, miser", 1),    // form unknown under that reading: by reading
       row(1005190, "さっさと", "", "quickly", 2),
       row(1202410, "カルタ", "加留多", "playing cards", 1),
       row(1578150, "じゅう", "十", "ten", 5),
-      row(1578150, "とお", "十", "ten", 5),           // a number goes to one entry only
+      row(1578150, "とお", "十", "ten", 5),  // a number goes to one entry only
       row(0, "カメラ", "", "camera", 4),
-      row(1, "い", "依", "depending on", 1),          // matches nothing
+      row(1, "い", "依", "depending on", 1),  // matches nothing
   };
   auto stats = applyJlpt(entries, rows);
   EXPECT_EQ(entries[0].i, 1577985);
@@ -148,7 +148,8 @@ TEST(Words, ContentIdsAreStableAndUnique) {
   std::shuffle(shuffled.begin(), shuffled.end(), rng);
   assignContentIds(shuffled);
   for (auto& e : first) {
-    auto same = std::find_if(shuffled.begin(), shuffled.end(), [&](const Entry& o) { return englishOf(o) == englishOf(e); });
+    auto same =
+        std::find_if(shuffled.begin(), shuffled.end(), [&](const Entry& o) { return englishOf(o) == englishOf(e); });
     EXPECT_EQ(same->i, e.i) << englishOf(e);
     if (!e.jmdictId) {
       EXPECT_GE(e.i, CONTENT_ID_MIN);
@@ -176,13 +177,15 @@ TEST(Words, SelectionWeightsOrderAndLayout) {
   auto kept = selectEntries(entries);
   sortEntries(kept);
   ASSERT_EQ(kept.size(), 3u);
-  EXPECT_EQ(wordFileJson(kept, "SRC", "2026-01-02"),
-            "{\"v\":1,\"src\":\"SRC\",\"updated\":\"2026-01-02\",\"entries\":["
-            "{\"i\":1000002,\"k\":[\"丁\"],\"r\":[\"てい\"],\"s\":[{\"p\":[\"n\"],\"c\":[\"丁\"],\"e\":[\"say \\\"d\\\"\"],"
-            "\"m\":[\"uk\"]}],\"w\":46,\"t\":\"N5\"},"
-            "{\"i\":20000000,\"k\":[\"甲\"],\"r\":[\"こう\"],\"s\":[{\"p\":[\"n\"],\"c\":[],\"e\":[\"a\"],\"m\":[]}],\"w\":36},"
-            "{\"i\":1000001,\"k\":[\"乙\"],\"r\":[\"おつ\"],\"s\":[{\"p\":[\"n\"],\"c\":[],\"e\":[\"b\"],\"m\":[]}],\"w\":32,"
-            "\"t\":\"N1\"}]}");
+  EXPECT_EQ(
+      wordFileJson(kept, "SRC", "2026-01-02"),
+      "{\"v\":1,\"src\":\"SRC\",\"updated\":\"2026-01-02\",\"entries\":["
+      "{\"i\":1000002,\"k\":[\"丁\"],\"r\":[\"てい\"],\"s\":[{\"p\":[\"n\"],\"c\":[\"丁\"],\"e\":[\"say \\\"d\\\"\"],"
+      "\"m\":[\"uk\"]}],\"w\":46,\"t\":\"N5\"},"
+      "{\"i\":20000000,\"k\":[\"甲\"],\"r\":[\"こう\"],\"s\":[{\"p\":[\"n\"],\"c\":[],\"e\":[\"a\"],\"m\":[]}],\"w\":"
+      "36},"
+      "{\"i\":1000001,\"k\":[\"乙\"],\"r\":[\"おつ\"],\"s\":[{\"p\":[\"n\"],\"c\":[],\"e\":[\"b\"],\"m\":[]}],\"w\":32,"
+      "\"t\":\"N1\"}]}");
   EXPECT_EQ(weightOf(4), 42);
   EXPECT_EQ(weightOf(3), 38);
   EXPECT_EQ(weightOf(2), 34);
