@@ -84,12 +84,16 @@ export function isLoggedIn(): boolean {
   return loggedIn;
 }
 
+/** A service that has not answered by then counts as a network failure, so no button waits forever. */
+export const REQUEST_TIMEOUT_MS = 20_000;
+
 export async function apiRequest(path: string, options: { method?: string; body?: unknown } = {}): Promise<Json> {
   const response = await fetch(accountServiceOrigin() + path, {
     method: options.method ?? 'GET',
     body: options.body === undefined ? undefined : JSON.stringify(options.body),
     credentials: 'include',
     headers: { 'Content-Type': 'application/json' },
+    signal: AbortSignal.timeout(REQUEST_TIMEOUT_MS),
   });
   let data: Json = {};
   try {
