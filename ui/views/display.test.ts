@@ -64,7 +64,7 @@ describe('entryKanji', () => {
   it.each([
     ['distinct ideographs in order of appearance', ['勉強', '強勉家'], ['勉', '強', '家']],
     ['kana, 々 and symbols never count', ['人々', 'お湯', '〒'], ['人', '湯']],
-    ['beyond U+FFFF never joins', ['𠮟る', '叱る'], ['叱']],
+    ['kanji beyond U+FFFF count as one character', ['𠮟る', '叱る'], ['𠮟', '叱']],
     ['at most 8', ['一二三四五六七八九十'], ['一', '二', '三', '四', '五', '六', '七', '八']],
     ['compatibility ideographs count', ['\uF900'], ['\uF900']],
   ])('%s', (_, k, chars) => expect(entryKanji(entry({ k }))).toEqual(chars));
