@@ -184,6 +184,36 @@ val cardFacesAt(int idx, const std::string& direction) {
 }
 
 // The entry's gloss line (first sense with a gloss: Chinese, else English); "" for a bad index.
+// The gloss line of senses the page already holds ({c, e} records as stored): the page
+// draws result rows without a round trip, and in the desktop host this engine has no data.
+std::vector<std::string> glossTexts(const val& list) {
+  std::vector<std::string> out;
+  if (!list.isArray()) return out;
+  const auto n = list["length"].as<unsigned>();
+  for (unsigned i = 0; i < n; ++i) {
+    const val item = list[i];
+    out.push_back(item.isString() ? item.as<std::string>() : std::string());
+  }
+  return out;
+}
+
+std::string glossLineOfSenses(const val& senses) {
+  if (!senses.isArray()) return {};
+  const auto n = senses["length"].as<unsigned>();
+  for (unsigned i = 0; i < n; ++i) {
+    const auto chinese = glossTexts(senses[i]["c"]);
+    const auto english = glossTexts(senses[i]["e"]);
+    const std::vector<std::string_view> c(chinese.begin(), chinese.end());
+    const std::vector<std::string_view> e(english.begin(), english.end());
+    Sense sense;
+    sense.c = c;
+    sense.e = e;
+    std::string line = senseGloss(sense);
+    if (!line.empty()) return line;
+  }
+  return {};
+}
+
 std::string glossLineAt(int idx) { return validIndex(idx) ? glossLine(storeOrNull()->entries[idx]) : std::string(); }
 
 val headwordAt(int idx, const std::string& query) {
@@ -239,6 +269,7 @@ EMSCRIPTEN_BINDINGS(veltori) {
   emscripten::function("buildAnkiCsv", &ankiCsvFor);
   emscripten::function("headword", &headwordAt);
   emscripten::function("glossLine", &glossLineAt);
+  emscripten::function("glossLineOf", &glossLineOfSenses);
   emscripten::function("kanjiIn", &kanjiIn);
   // The white-space set the whole program trims with (ideographic space and BOM included).
   emscripten::function("trimWhiteSpace",

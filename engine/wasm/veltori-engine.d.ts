@@ -74,6 +74,8 @@ export interface VeltoriEngine {
   headword(idx: number, query: string): Headword | null;
   /** The first sense's gloss line: Chinese joined by "；", else English joined by "; "; "" for a bad index. */
   glossLine(idx: number): string;
+  /** The same rule over senses the caller holds (`{c, e}` as stored). */
+  glossLineOf(senses: readonly { c: readonly (string | null)[]; e: readonly string[] }[]): string;
   /** The distinct kanji of a text, first appearance first. */
   kanjiIn(text: string): string[];
   /** The text without the white space the whole program shares at either end. */

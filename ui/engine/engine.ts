@@ -68,6 +68,9 @@ export function wordOfTheDay(now: Date = new Date()): SearchHit | null {
 }
 
 export const toHiragana = (text: string): string => engine().toHiragana(text);
+/** The engine's gloss line: the first sense's Chinese glosses, else its English ones. */
+export const glossLineOf = (senses: readonly { c: readonly (string | null)[]; e: readonly string[] }[]): string =>
+  engine().glossLineOf(senses);
 /** The engine's kanji rule: the distinct kanji of a text, first appearance first. */
 export const kanjiIn = (text: string): string[] => engine().kanjiIn(text);
 /** The engine's white-space set, trimmed from both ends. */

@@ -20,7 +20,7 @@ describe('primaryGloss', () => {
     [
       'English when the first sense has no Chinese',
       [sense({ e: ['to eat', 'to live on'] }), sense({ c: ['吃'] })],
-      'to eat；to live on',
+      'to eat; to live on',
     ],
     ['skips senses with neither', [sense({}), sense({ c: ['后'] })], '后'],
     ['a null gloss joins as empty text', [sense({ c: ['甲', null] })], '甲；'],

@@ -1,5 +1,5 @@
 // Pure display helpers shared by the result line, the entry detail and the frame.
-import { kanjiIn, toHiragana, toRomaji } from '../engine/engine';
+import { glossLineOf, kanjiIn, toHiragana, toRomaji } from '../engine/engine';
 import type { DictionaryEntry } from '../dictionary/records';
 import { POS_LABELS, tagLabel } from './labels';
 
@@ -7,13 +7,8 @@ export const GLOSS_SEP = '；';
 
 const joinGloss = (items: (string | null)[], sep: string): string => items.map((g) => g ?? '').join(sep);
 
-export function primaryGloss(entry: DictionaryEntry): string {
-  for (const sense of entry.s) {
-    if (sense.c.length > 0) return joinGloss(sense.c, GLOSS_SEP);
-    if (sense.e.length > 0) return sense.e.join(GLOSS_SEP);
-  }
-  return '';
-}
+/** The line a result shows: the engine's gloss-line rule. */
+export const primaryGloss = (entry: DictionaryEntry): string => glossLineOf(entry.s);
 
 export function romajiOf(reading: string): string {
   return toRomaji(toHiragana(reading));
