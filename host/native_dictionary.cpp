@@ -193,34 +193,9 @@ CommandReply answer(const LoadedDictionary& dict, std::string_view name, const r
       w.EndObject();
     }
   } else if (name == "dict_segment") {
-    // Tokens as the WebAssembly binding gives them, with null for text that is no word.
-    w.StartArray();
-    for (const SegmentToken& t : segment(store, dict.index, member(args, "text"))) {
-      w.StartObject();
-      w.Key("text");
-      writeString(w, t.text);
-      w.Key("begin");
-      w.Uint(t.begin);
-      w.Key("end");
-      w.Uint(t.end);
-      w.Key("idx");
-      if (t.idx < 0)
-        w.Null();
-      else
-        w.Int(t.idx);
-      w.Key("alternatives");
-      w.StartArray();
-      for (EntryIndex idx : t.alternatives) w.Int(idx);
-      w.EndArray();
-      w.Key("base");
-      writeString(w, t.base);
-      w.Key("inflection");
-      w.StartArray();
-      for (const auto& label : t.inflection) writeString(w, label);
-      w.EndArray();
-      w.EndObject();
-    }
-    w.EndArray();
+    // Tokens as the CLI writes them, with null for text that is no word.
+    const std::string tokens = segmentJson(store, segment(store, dict.index, member(args, "text")));
+    w.RawValue(tokens.data(), tokens.size(), rapidjson::kArrayType);
   } else if (name == "dict_anki_csv") {
     std::vector<const DictionaryEntry*> entries;
     for (std::int64_t idx : integers(args, "idx"))
