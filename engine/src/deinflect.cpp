@@ -1,18 +1,28 @@
 // Deinflection: the dictionary forms a conjugated word may come from.
 //
-// Two passes, kept apart because search ranks them differently. The single pass
-// (DEINFLECT_RULES) applies every rule whose ending matches, once, to the whole text and
-// lists candidates in rule order: cheap and predictable, it finds most words. The chained
-// pass (buildChainRules) walks rule after rule, each row an inflected ending, the ending
-// that replaces it, the word classes the inflected form may have and the class the result
-// has, so stacked endings unwind in order (食べさせられた → 食べさせられる → 食べさせる →
-// 食べる) and a rule applies only where the grammar allows it. Candidates are not checked
-// against the dictionary here: search and segmentation keep those that name an entry.
+// Two passes, kept apart because search ranks them differently.
+//
+// The single pass (SINGLE_RULES) applies every rule whose ending matches, once, to the
+// whole text and lists candidates in rule order: cheap and predictable, it finds most
+// words. A rule is a row of data: the inflected ending, the forms made from what precedes
+// it (the stem), what the ending means and the word classes the result may have. The
+// forms are short shared lists (MASU_STEM, TE_FORM, ...), each entry one way to rebuild a
+// dictionary form: add a text to the stem, move the stem's last kana to the u-row, swap
+// the stem's ending, or a fixed word when the stem is exactly some text (し → する). Rules
+// guess freely: most candidates name no word, and that costs less than missing one.
+//
+// The chained pass (buildChainRules) walks rule after rule, each row an inflected ending,
+// the ending that replaces it, the word classes the inflected form may have and the class
+// the result has, so stacked endings unwind in order (食べさせられた → 食べさせられる →
+// 食べさせる → 食べる) and a rule applies only where the grammar allows it. Candidates are
+// not checked against the dictionary here: search and segmentation keep those that name
+// an entry.
 #include "veltori/deinflect.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 
 #include "veltori/text.h"
@@ -34,213 +44,7 @@ void addShiftedLast(const Text& s, KanaRow from, KanaRow to, Candidates& out) {
   if (const auto shifted = shiftKanaRow(s.back(), to)) out.push_back(dropLast(s) + *shifted);
 }
 
-void lastIToU(const Text& s, Candidates& out) { addShiftedLast(s, KanaRow::i, KanaRow::u, out); }
-
-void lastAToU(const Text& s, Candidates& out) { addShiftedLast(s, KanaRow::a, KanaRow::u, out); }
-
-void lastEToU(const Text& s, Candidates& out) { addShiftedLast(s, KanaRow::e, KanaRow::u, out); }
-
-void teStemCandidates(const Text& s, std::u32string_view marker, Candidates& out) {
-  const Text stem = dropLast(s);
-  if (endsWith(s, U"っ")) {
-    for (const char32_t* ending : {U"う", U"く", U"つ", U"る", U"む", U"ぶ"}) out.push_back(stem + ending);
-  } else if (endsWith(s, U"い")) {
-    out.push_back(stem + U"く");
-    if (marker == U"だ" || marker == U"で") out.push_back(stem + U"ぐ");
-  } else if (endsWith(s, U"ん")) {
-    for (const char32_t* ending : {U"む", U"ぶ", U"ぬ"}) out.push_back(stem + ending);
-  }
-}
-
-void teFormCandidates(const Text& s, std::u32string_view marker, Candidates& out) {
-  out.push_back(s + U"る");
-  lastIToU(s, out);
-  teStemCandidates(s, marker, out);
-  if (s == U"し") out.push_back(U"する");
-  if (s == U"い") out.push_back(U"いう");
-  if (s == U"こ") {
-    out.push_back(U"くる");
-    out.push_back(U"来る");
-  }
-}
-
-void negativeCandidates(const Text& s, Candidates& out) {
-  out.push_back(s + U"る");
-  lastAToU(s, out);
-  if (s == U"し") out.push_back(U"する");
-  if (s == U"せ") out.push_back(U"する");
-  if (s == U"こ") {
-    out.push_back(U"くる");
-    out.push_back(U"来る");
-  }
-  if (s == U"来") {
-    out.push_back(U"来る");
-    out.push_back(U"くる");
-  }
-}
-
-void volitionalCandidates(const Text& s, Candidates& out) {
-  addShiftedLast(s, KanaRow::o, KanaRow::u, out);
-  out.push_back(s + U"る");
-  if (s == U"し") out.push_back(U"する");
-  if (s == U"こ") {
-    out.push_back(U"くる");
-    out.push_back(U"来る");
-  }
-}
-
-// Stems: the masu-stem (before ます, たい, たがる: 食べ → 食べる, 書き → 書く) and the
-// a-stem (before the causative and passive endings: 書か → 書く, or an ichidan stem).
-void plusRu(const Text& s, Candidates& out) { out.push_back(s + U"る"); }
-void plusI(const Text& s, Candidates& out) { out.push_back(s + U"い"); }
-void itself(const Text& s, Candidates& out) { out.push_back(s); }
-void masuStemCandidates(const Text& s, Candidates& out) {
-  plusRu(s, out);
-  lastIToU(s, out);
-}
-void aStemCandidates(const Text& s, Candidates& out) {
-  plusRu(s, out);
-  lastAToU(s, out);
-}
-void suruCandidates(const Text& s, Candidates& out) {
-  out.push_back(s + U"する");
-  out.push_back(s);
-}
-void kuruCandidates(const Text&, Candidates& out) {
-  out.push_back(U"来る");
-  out.push_back(U"くる");
-}
-void excessiveCandidates(const Text& s, Candidates& out) {
-  if (endsWith(s, U"さ")) out.push_back(dropLast(s) + U"い");
-}
-
-struct Rule {
-  std::u32string_view suffix;
-  void (*candidates)(const Text& stem, Candidates& out);
-};
-
-// Every matching rule applies, in this order.
-const Rule DEINFLECT_RULES[] = {
-    {U"じゃなくて", itself},
-    {U"ではなくて", itself},
-    {U"じゃなかった", itself},
-    {U"ではなかった", itself},
-    {U"じゃない", itself},
-    {U"ではない", itself},
-    {U"でした", itself},
-    {U"だった", itself},
-    {U"すぎる", excessiveCandidates},
-    {U"すぎ", excessiveCandidates},
-    {U"そう", plusI},
-    {U"ませんでした", masuStemCandidates},
-    {U"なければ", negativeCandidates},
-    {U"なかった", negativeCandidates},
-    {U"なくて", negativeCandidates},
-    {U"ましたら", masuStemCandidates},
-    {U"ました", masuStemCandidates},
-    {U"ません", masuStemCandidates},
-    {U"ませ", masuStemCandidates},
-    {U"ます", masuStemCandidates},
-    {U"させて", aStemCandidates},
-    {U"させる", aStemCandidates},
-    {U"せる",
-     [](const Text& s, Candidates& out) {
-       lastAToU(s, out);
-       if (endsWith(s, U"さ")) out.push_back(U"する");
-     }},
-    {U"れた", aStemCandidates},
-    {U"れる",
-     [](const Text& s, Candidates& out) {
-       plusRu(s, out);
-       lastEToU(s, out);
-       if (endsWith(s, U"さ")) out.push_back(U"する");
-     }},
-    {U"られる", aStemCandidates},
-    {U"たい", masuStemCandidates},
-    {U"たがる", masuStemCandidates},
-    {U"たら", [](const Text& s, Candidates& out) { teFormCandidates(s, U"た", out); }},
-    {U"たり", [](const Text& s, Candidates& out) { teFormCandidates(s, U"た", out); }},
-    {U"しよう", suruCandidates},
-    {U"します", suruCandidates},
-    {U"しません", suruCandidates},
-    {U"しなかった", suruCandidates},
-    {U"しなくて", suruCandidates},
-    {U"しない", suruCandidates},
-    {U"して", suruCandidates},
-    {U"した", suruCandidates},
-    {U"れば",
-     [](const Text& s, Candidates& out) {
-       plusRu(s, out);
-       lastEToU(s, out);
-       if (s == U"す") out.push_back(U"する");
-       if (s == U"く") {
-         out.push_back(U"くる");
-         out.push_back(U"来る");
-       }
-       if (endsWith(s, U"け")) out.push_back(dropLast(s) + U"い");
-     }},
-    {U"ば",
-     [](const Text& s, Candidates& out) {
-       lastEToU(s, out);
-       if (endsWith(s, U"け")) out.push_back(dropLast(s) + U"い");
-     }},
-    {U"ましょう", masuStemCandidates},
-    {U"よう", volitionalCandidates},
-    {U"おう", volitionalCandidates},
-    {U"ろ", plusRu},
-    {U"ない", negativeCandidates},
-    {U"ています",
-     [](const Text& s, Candidates& out) { teFormCandidates(endsWith(s, U"て") ? dropLast(s) : s, U"て", out); }},
-    {U"でいます",
-     [](const Text& s, Candidates& out) { teFormCandidates(endsWith(s, U"で") ? dropLast(s) : s, U"で", out); }},
-    {U"て", [](const Text& s, Candidates& out) { teFormCandidates(s, U"て", out); }},
-    {U"た", [](const Text& s, Candidates& out) { teFormCandidates(s, U"た", out); }},
-    {U"だ", [](const Text& s, Candidates& out) { teFormCandidates(s, U"だ", out); }},
-    {U"で", [](const Text& s, Candidates& out) { teFormCandidates(s, U"で", out); }},
-    {U"かった", plusI},
-    {U"くて", plusI},
-    {U"くない", plusI},
-    {U"くなかった", plusI},
-    {U"く", plusI},
-    {U"的に", itself},
-    {U"な",
-     [](const Text& s, Candidates& out) {
-       if (s.size() >= 2) out.push_back(s);
-     }},
-    {U"に",
-     [](const Text& s, Candidates& out) {
-       if (s.size() >= 2) out.push_back(s);
-     }},
-    {U"来い", kuruCandidates},
-    {U"こい", kuruCandidates},
-    {U"来た", kuruCandidates},
-    {U"来て", kuruCandidates},
-    {U"来ない", kuruCandidates},
-    {U"来ます", kuruCandidates},
-    {U"来れば", kuruCandidates},
-    {U"来よう", kuruCandidates},
-    {U"きた", kuruCandidates},
-};
-static_assert(std::size(DEINFLECT_RULES) == 68);
-
-struct Special {
-  std::u32string_view query;
-  std::u32string_view first, second;
-};
-const Special DEINFLECT_SPECIAL[] = {
-    {U"きた", U"来る", U"くる"}, {U"来た", U"来る", U"くる"}, {U"した", U"する", U""},
-    {U"して", U"する", U""},     {U"しない", U"する", U""},   {U"しよう", U"する", U""},
-};
-
-void addDistinct(std::vector<Text>& list, Text candidate) {
-  if (std::find(list.begin(), list.end(), candidate) == list.end()) list.push_back(std::move(candidate));
-}
-
-// Chained deinflection. Each rule turns an inflected ending into a dictionary ending and
-// says which word class the inflected form itself belongs to (`in`) and which class the
-// result belongs to (`out`). A rule may follow another only when it accepts the class
-// the other produced; the query itself may be of any class. So 食べさせられた goes
-// た→る (a v1 verb 食べさせられる), られる→る (食べさせる), させる→る (食べる).
+// Word classes: of a dictionary form the single pass may reach, and in the chained pass.
 enum WordClass : std::uint16_t {
   V1 = 1,          // ichidan verb
   V5 = 2,          // godan verb
@@ -253,7 +57,249 @@ enum WordClass : std::uint16_t {
   TERMINAL = 256,  // a form nothing else is built on: only the query itself has this class
 };
 constexpr std::uint16_t ANY_CLASS = 0xFFFF;
+constexpr std::uint16_t VERB = V1 | V5 | VS | VK;
 
+// One way to rebuild a dictionary form from the stem before a rule's ending.
+enum class Make : std::uint8_t {
+  append,      // stem + text (食べ → 食べる)
+  shift,       // the stem's last kana moved from `row` to the u-row (書き → 書く)
+  swapEnd,     // a stem ending in `end`: that ending replaced by text (読ん → 読む)
+  ifStemIs,    // the stem is exactly `end`: text alone (し → する)
+  ifStemEnds,  // a stem ending in `end`: text alone (勉強さ → する)
+  fixed,       // text alone, whatever the stem (持って来た → 来る)
+};
+
+struct Form {
+  Make make;
+  std::u32string_view end;
+  std::u32string_view text;
+  KanaRow row = KanaRow::u;
+};
+
+constexpr Form append(std::u32string_view text) { return {Make::append, U"", text, KanaRow::u}; }
+constexpr Form shift(KanaRow row) { return {Make::shift, U"", U"", row}; }
+constexpr Form swapEnd(std::u32string_view end, std::u32string_view text) {
+  return {Make::swapEnd, end, text, KanaRow::u};
+}
+constexpr Form ifStemIs(std::u32string_view stem, std::u32string_view text) {
+  return {Make::ifStemIs, stem, text, KanaRow::u};
+}
+constexpr Form ifStemEnds(std::u32string_view end, std::u32string_view text) {
+  return {Make::ifStemEnds, end, text, KanaRow::u};
+}
+constexpr Form fixed(std::u32string_view text) { return {Make::fixed, U"", text, KanaRow::u}; }
+
+// The shared lists of forms.
+constexpr Form SAME[] = {append(U"")};
+constexpr Form PLUS_I[] = {append(U"い")};  // adjective stems: 高 → 高い
+constexpr Form PLUS_RU[] = {append(U"る")};
+// The stem before ます, たい, たがる: an ichidan stem (食べ) or a godan i-row stem (書き).
+constexpr Form MASU_STEM[] = {append(U"る"), shift(KanaRow::i)};
+// The stem before the causative and passive: an ichidan stem or a godan a-row stem (書か).
+constexpr Form A_STEM[] = {append(U"る"), shift(KanaRow::a)};
+constexpr Form EXCESSIVE[] = {swapEnd(U"さ", U"い")};  // なさすぎる → ない
+constexpr Form SURU_NOUN[] = {append(U"する"), append(U"")};
+constexpr Form KURU[] = {fixed(U"来る"), fixed(U"くる")};
+constexpr Form NEGATIVE[] = {append(U"る"),
+                             shift(KanaRow::a),
+                             ifStemIs(U"し", U"する"),
+                             ifStemIs(U"せ", U"する"),
+                             ifStemIs(U"こ", U"くる"),
+                             ifStemIs(U"こ", U"来る"),
+                             ifStemIs(U"来", U"来る"),
+                             ifStemIs(U"来", U"くる")};
+constexpr Form VOLITIONAL[] = {shift(KanaRow::o), append(U"る"), ifStemIs(U"し", U"する"), ifStemIs(U"こ", U"くる"),
+                               ifStemIs(U"こ", U"来る")};
+// The te- and ta-form stem: ichidan, godan i-row, and the sound changes (っ, い, ん);
+// before で and だ an い may also stand for ぐ (泳いだ).
+constexpr Form TE_FORM[] = {
+    append(U"る"),
+    shift(KanaRow::i),
+    swapEnd(U"っ", U"う"),
+    swapEnd(U"っ", U"く"),
+    swapEnd(U"っ", U"つ"),
+    swapEnd(U"っ", U"る"),
+    swapEnd(U"っ", U"む"),
+    swapEnd(U"っ", U"ぶ"),
+    swapEnd(U"い", U"く"),
+    swapEnd(U"ん", U"む"),
+    swapEnd(U"ん", U"ぶ"),
+    swapEnd(U"ん", U"ぬ"),
+    ifStemIs(U"し", U"する"),
+    ifStemIs(U"い", U"いう"),
+    ifStemIs(U"こ", U"くる"),
+    ifStemIs(U"こ", U"来る"),
+};
+constexpr Form DE_FORM[] = {
+    append(U"る"),
+    shift(KanaRow::i),
+    swapEnd(U"っ", U"う"),
+    swapEnd(U"っ", U"く"),
+    swapEnd(U"っ", U"つ"),
+    swapEnd(U"っ", U"る"),
+    swapEnd(U"っ", U"む"),
+    swapEnd(U"っ", U"ぶ"),
+    swapEnd(U"い", U"く"),
+    swapEnd(U"い", U"ぐ"),
+    swapEnd(U"ん", U"む"),
+    swapEnd(U"ん", U"ぶ"),
+    swapEnd(U"ん", U"ぬ"),
+    ifStemIs(U"し", U"する"),
+    ifStemIs(U"い", U"いう"),
+    ifStemIs(U"こ", U"くる"),
+    ifStemIs(U"こ", U"来る"),
+};
+// せる after a godan a-row stem (書かせる), or させる read as the causative of する.
+constexpr Form CAUSATIVE[] = {shift(KanaRow::a), ifStemEnds(U"さ", U"する")};
+// れる after an ichidan stem, a potential e-row stem (書け), or される.
+constexpr Form PASSIVE[] = {append(U"る"), shift(KanaRow::e), ifStemEnds(U"さ", U"する")};
+constexpr Form REBA[] = {append(U"る"),
+                         shift(KanaRow::e),
+                         ifStemIs(U"す", U"する"),
+                         ifStemIs(U"く", U"くる"),
+                         ifStemIs(U"く", U"来る"),
+                         swapEnd(U"け", U"い")};
+constexpr Form BA[] = {shift(KanaRow::e), swapEnd(U"け", U"い")};
+
+// What a rule asks of the stem besides being non-empty.
+enum class Stem : std::uint8_t {
+  any,
+  twoOrMore,   // at least two characters: a single kana before な or に is a particle
+  dropMarker,  // a て or で before the ending, as the ending's own first character, goes too
+};
+
+struct Rule {
+  std::u32string_view suffix;
+  std::span<const Form> forms;
+  const char* label;    // what the ending means, as the reader shows it
+  std::uint16_t types;  // word classes the dictionary form may have
+  Stem stem;
+};
+
+// Every matching rule applies, in this order.
+const Rule SINGLE_RULES[] = {
+    {U"じゃなくて", SAME, "否定", NOUN, Stem::any},
+    {U"ではなくて", SAME, "否定", NOUN, Stem::any},
+    {U"じゃなかった", SAME, "过去否定", NOUN, Stem::any},
+    {U"ではなかった", SAME, "过去否定", NOUN, Stem::any},
+    {U"じゃない", SAME, "否定", NOUN, Stem::any},
+    {U"ではない", SAME, "否定", NOUN, Stem::any},
+    {U"でした", SAME, "过去", NOUN, Stem::any},
+    {U"だった", SAME, "过去", NOUN, Stem::any},
+    {U"すぎる", EXCESSIVE, "过度", ADJ, Stem::any},
+    {U"すぎ", EXCESSIVE, "过度", ADJ, Stem::any},
+    {U"そう", PLUS_I, "样态", ADJ, Stem::any},
+    {U"ませんでした", MASU_STEM, "礼貌过去否定", V1 | V5, Stem::any},
+    {U"なければ", NEGATIVE, "否定假定", VERB, Stem::any},
+    {U"なかった", NEGATIVE, "过去否定", VERB, Stem::any},
+    {U"なくて", NEGATIVE, "否定", VERB, Stem::any},
+    {U"ましたら", MASU_STEM, "礼貌条件", V1 | V5, Stem::any},
+    {U"ました", MASU_STEM, "礼貌过去", V1 | V5, Stem::any},
+    {U"ません", MASU_STEM, "礼貌否定", V1 | V5, Stem::any},
+    {U"ませ", MASU_STEM, "礼貌", V1 | V5, Stem::any},
+    {U"ます", MASU_STEM, "礼貌", V1 | V5, Stem::any},
+    {U"させて", A_STEM, "使役", V1 | V5, Stem::any},
+    {U"させる", A_STEM, "使役", V1 | V5, Stem::any},
+    {U"せる", CAUSATIVE, "使役", V5 | VS, Stem::any},
+    {U"れた", A_STEM, "被动过去", V1 | V5, Stem::any},
+    {U"れる", PASSIVE, "被动/可能", V1 | V5 | VS, Stem::any},
+    {U"られる", A_STEM, "被动/可能", V1 | V5, Stem::any},
+    {U"たい", MASU_STEM, "愿望", V1 | V5, Stem::any},
+    {U"たがる", MASU_STEM, "愿望", V1 | V5, Stem::any},
+    {U"たら", TE_FORM, "条件", VERB, Stem::any},
+    {U"たり", TE_FORM, "列举", VERB, Stem::any},
+    {U"しよう", SURU_NOUN, "意志", VS | NOUN, Stem::any},
+    {U"します", SURU_NOUN, "礼貌", VS | NOUN, Stem::any},
+    {U"しません", SURU_NOUN, "礼貌否定", VS | NOUN, Stem::any},
+    {U"しなかった", SURU_NOUN, "过去否定", VS | NOUN, Stem::any},
+    {U"しなくて", SURU_NOUN, "否定", VS | NOUN, Stem::any},
+    {U"しない", SURU_NOUN, "否定", VS | NOUN, Stem::any},
+    {U"して", SURU_NOUN, "て形", VS | NOUN, Stem::any},
+    {U"した", SURU_NOUN, "过去", VS | NOUN, Stem::any},
+    {U"れば", REBA, "假定", VERB | ADJ, Stem::any},
+    {U"ば", BA, "假定", V5 | ADJ, Stem::any},
+    {U"ましょう", MASU_STEM, "礼貌意志", V1 | V5, Stem::any},
+    {U"よう", VOLITIONAL, "意志", VERB, Stem::any},
+    {U"おう", VOLITIONAL, "意志", VERB, Stem::any},
+    {U"ろ", PLUS_RU, "命令", V1, Stem::any},
+    {U"ない", NEGATIVE, "否定", VERB, Stem::any},
+    {U"ています", TE_FORM, "进行", VERB, Stem::dropMarker},
+    {U"でいます", DE_FORM, "进行", VERB, Stem::dropMarker},
+    {U"て", TE_FORM, "て形", VERB, Stem::any},
+    {U"た", TE_FORM, "过去", VERB, Stem::any},
+    {U"だ", DE_FORM, "过去", VERB, Stem::any},
+    {U"で", DE_FORM, "て形", VERB, Stem::any},
+    {U"かった", PLUS_I, "过去", ADJ, Stem::any},
+    {U"くて", PLUS_I, "て形", ADJ, Stem::any},
+    {U"くない", PLUS_I, "否定", ADJ, Stem::any},
+    {U"くなかった", PLUS_I, "过去否定", ADJ, Stem::any},
+    {U"く", PLUS_I, "副词", ADJ, Stem::any},
+    {U"的に", SAME, "副词", NOUN, Stem::any},
+    {U"な", SAME, "连体", NOUN, Stem::twoOrMore},
+    {U"に", SAME, "副词", NOUN, Stem::twoOrMore},
+    {U"来い", KURU, "命令", VK, Stem::any},
+    {U"こい", KURU, "命令", VK, Stem::any},
+    {U"来た", KURU, "过去", VK, Stem::any},
+    {U"来て", KURU, "て形", VK, Stem::any},
+    {U"来ない", KURU, "否定", VK, Stem::any},
+    {U"来ます", KURU, "礼貌", VK, Stem::any},
+    {U"来れば", KURU, "假定", VK, Stem::any},
+    {U"来よう", KURU, "意志", VK, Stem::any},
+    {U"きた", KURU, "过去", VK, Stem::any},
+};
+
+// The candidates `form` makes from `stem`, if any.
+void make(const Form& form, const Text& stem, Candidates& out) {
+  switch (form.make) {
+    case Make::append:
+      out.push_back(stem);
+      out.back() += form.text;
+      break;
+    case Make::shift:
+      addShiftedLast(stem, form.row, KanaRow::u, out);
+      break;
+    case Make::swapEnd:
+      if (endsWith(stem, form.end)) {
+        out.emplace_back(stem, 0, stem.size() - form.end.size());
+        out.back() += form.text;
+      }
+      break;
+    case Make::ifStemIs:
+      if (stem == form.end) out.emplace_back(form.text);
+      break;
+    case Make::ifStemEnds:
+      if (endsWith(stem, form.end)) out.emplace_back(form.text);
+      break;
+    case Make::fixed:
+      out.emplace_back(form.text);
+      break;
+  }
+}
+
+// Whole words the single pass puts first, before any rule.
+struct Special {
+  std::u32string_view query;
+  std::u32string_view first, second;
+  const char* label;
+};
+const Special DEINFLECT_SPECIAL[] = {
+    {U"きた", U"来る", U"くる", "过去"}, {U"来た", U"来る", U"くる", "过去"}, {U"した", U"する", U"", "过去"},
+    {U"して", U"する", U"", "て形"},     {U"しない", U"する", U"", "否定"},   {U"しよう", U"する", U"", "意志"},
+};
+
+// Adds `candidate` unless listed already; with `labels`, keeps `label` beside it.
+void addDistinct(std::vector<Text>& list, Text candidate, std::vector<const char*>* labels = nullptr,
+                 const char* label = "") {
+  if (std::find(list.begin(), list.end(), candidate) != list.end()) return;
+  list.push_back(std::move(candidate));
+  if (labels != nullptr) labels->push_back(label);
+}
+
+// Chained deinflection. Each rule turns an inflected ending into a dictionary ending and
+// says which word class the inflected form itself belongs to (`in`) and which class the
+// result belongs to (`out`). A rule may follow another only when it accepts the class
+// the other produced; the query itself may be of any class. So 食べさせられた goes
+// た→る (a v1 verb 食べさせられる), られる→る (食べさせる), させる→る (食べる).
 struct ChainRule {
   Text in, out;
   std::uint16_t accepts;   // classes the inflected form may have
@@ -612,29 +658,33 @@ std::vector<std::pair<Text, int>> chainedCandidates(const Text& n) {
   return out;
 }
 
-// The first pass: every rule once over the whole text.
-std::vector<Text> ruleCandidates(const Text& n) {
+// The first pass: every rule once over the whole text. With `labels`, what the ending
+// that first made each candidate means.
+std::vector<Text> ruleCandidates(const Text& n, std::vector<const char*>* labels = nullptr) {
   std::vector<Text> result;
   for (const auto& special : DEINFLECT_SPECIAL) {
     if (n == special.query) {
-      addDistinct(result, Text(special.first));
-      if (!special.second.empty()) addDistinct(result, Text(special.second));
+      addDistinct(result, Text(special.first), labels, special.label);
+      if (!special.second.empty()) addDistinct(result, Text(special.second), labels, special.label);
     }
   }
   Candidates candidates;
-  for (const auto& rule : DEINFLECT_RULES) {
+  Text stem;
+  for (const auto& rule : SINGLE_RULES) {
     if (!endsWith(n, rule.suffix)) continue;
-    const Text stem = n.substr(0, n.size() - rule.suffix.size());
-    if (stem.empty()) continue;
+    stem.assign(n, 0, n.size() - rule.suffix.size());
+    if (stem.empty() || (rule.stem == Stem::twoOrMore && stem.size() < 2)) continue;
+    if (rule.stem == Stem::dropMarker && stem.back() == rule.suffix.front()) stem.pop_back();
     candidates.clear();
-    rule.candidates(stem, candidates);
+    for (const Form& form : rule.forms) make(form, stem, candidates);
     for (auto& candidate : candidates) {
-      if (!candidate.empty() && candidate != n) addDistinct(result, std::move(candidate));
+      if (!candidate.empty() && candidate != n) addDistinct(result, std::move(candidate), labels, rule.label);
     }
   }
   // An imperative (書け), and a volitional in -ou (書こう).
   candidates.clear();
   addShiftedLast(n, KanaRow::e, KanaRow::u, candidates);
+  const std::size_t imperatives = candidates.size();
   if (n.size() >= 3 && n.back() == U'う') {
     const Text base = n.substr(0, n.size() - 1);
     if (inKanaRow(base.back(), KanaRow::o)) {
@@ -642,7 +692,9 @@ std::vector<Text> ruleCandidates(const Text& n) {
       candidates.push_back(dropLast(base) + U"る");
     }
   }
-  for (auto& candidate : candidates) addDistinct(result, std::move(candidate));
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    addDistinct(result, std::move(candidates[k]), labels, k < imperatives ? "命令" : "意志");
+  }
   return result;
 }
 
@@ -665,6 +717,16 @@ Deinflection deinflectAll(std::string_view text) {
 }
 
 std::vector<std::string> deinflect(std::string_view text) { return deinflectAll(text).forms; }
+
+std::vector<RuleForm> deinflectSingle(std::string_view text) {
+  std::vector<RuleForm> out;
+  const Text n = decodeUtf8(trimWhiteSpace(text));
+  if (n.size() < 2) return out;
+  std::vector<const char*> labels;
+  const std::vector<Text> forms = ruleCandidates(n, &labels);
+  for (std::size_t k = 0; k < forms.size(); ++k) out.push_back({encodeUtf8(forms[k]), labels[k]});
+  return out;
+}
 
 bool mayDeinflectChained(std::string_view text) {
   // The last two code points, read backwards over UTF-8 continuation bytes; reading the

@@ -52,4 +52,12 @@ bool mayDeinflectChained(std::string_view text);
 inline constexpr std::u32string_view STEM_AUXILIARY_KANJI = U"続始終出直";
 std::vector<std::string> deinflect(std::string_view text);  // deinflectAll(text).forms
 
+// The single pass alone, each candidate with what the ending that first made it means
+// (食べました → 食べる, 礼貌过去), for tests and tools.
+struct RuleForm {
+  std::string form;
+  std::string_view label;  // static text
+};
+std::vector<RuleForm> deinflectSingle(std::string_view text);
+
 }  // namespace veltori
