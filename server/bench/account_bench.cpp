@@ -41,6 +41,7 @@ struct Options {
   int sources = 8;  // loopback addresses the clients spread over: 127.0.0.2 ...
   int slow = 0;
   int loops = 2;  // event loops driving the clients
+  int rate = 0;   // requests per second over all clients; 0: each client sends as soon as answered
   std::string origin = "veltori://localhost";
 };
 
@@ -195,7 +196,11 @@ int slowClients(const Options& o) {
   return 0;
 }
 
-// One closed-loop client: lists or toggles favorites at random, one request at a time.
+// One client: lists or toggles favorites at random, one request at a time. Without a rate it
+// sends the next request as soon as the answer is in (a closed loop). With one, each request
+// has a due time on the client's schedule, and its latency counts from that time, not from
+// when it could be sent: a slow answer delays the next request, and that wait counts too
+// (otherwise a stalled service would hide its stall by slowing the clients down).
 struct LoadClient {
   int index = 0;
   std::string cookie, origin;
@@ -206,6 +211,8 @@ struct LoadClient {
   bool toggle = false;
   long entry = 0;
   Clock::time_point sent;
+  Clock::time_point due;         // with a rate: when the next request is due
+  Clock::duration interval{};    // with a rate: time between this client's requests
   int fd = -1;
   std::string buffer;
 
@@ -216,7 +223,7 @@ struct LoadClient {
     const std::string device = "bench-" + std::to_string(index);
     const std::string body =
         toggle ? R"({"deviceId":")" + device + R"(","entryId":)" + std::to_string(entry) + "}" : "";
-    sent = Clock::now();
+    sent = interval.count() > 0 ? due : Clock::now();
     return (toggle ? "POST /api/favorites" : "GET /api/favorites?deviceId=" + device) +
            " HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: " + origin +
            "\r\nContent-Type: application/json\r\nCookie: " + cookie +
@@ -264,7 +271,7 @@ bool sendAll(int fd, const std::string& data) {
 
 // Runs the clients on one epoll loop until `more` says stop and every answer is in.
 void drive(std::vector<LoadClient*>& clients, const Options& o, const std::function<bool()>& more,
-           std::atomic<long>& errors) {
+           Clock::time_point deadline, std::atomic<long>& errors) {
   const int poller = ::epoll_create1(EPOLL_CLOEXEC);
   std::size_t active = 0;
   // (Re)connects the client and sends its next request; false when it is finished.
@@ -287,31 +294,75 @@ void drive(std::vector<LoadClient*>& clients, const Options& o, const std::funct
     ++errors;
     return false;
   };
+  const auto retire = [&](LoadClient* c) {
+    --active;
+    if (c->fd >= 0) ::close(c->fd);
+    c->fd = -1;
+  };
+  // With a rate, clients whose next request is not yet due wait here.
+  std::vector<LoadClient*> waiting;
+  const bool paced = o.rate > 0;
+  // Sends the client's next request now or, with a rate, when it is due.
+  const auto next = [&](LoadClient* c) {
+    if (paced) {
+      c->due += c->interval;
+      if (c->due >= deadline) {  // its schedule is over
+        retire(c);
+        return;
+      }
+      if (c->due > Clock::now()) {
+        waiting.push_back(c);
+        return;
+      }
+    }
+    if (!(more() && issue(c))) retire(c);
+  };
   for (LoadClient* c : clients) {
-    if (more() && issue(c)) ++active;
+    ++active;
+    if (paced) {
+      waiting.push_back(c);
+    } else if (!(more() && issue(c))) {
+      retire(c);
+    }
   }
   std::vector<epoll_event> events(64);
   char chunk[16384];
   while (active > 0) {
-    const int n = ::epoll_wait(poller, events.data(), static_cast<int>(events.size()), 1000);
+    int timeout = 1000;
+    if (!waiting.empty()) {
+      const auto now = Clock::now();
+      for (std::size_t i = 0; i < waiting.size();) {
+        LoadClient* c = waiting[i];
+        if (c->due <= now) {
+          waiting[i] = waiting.back();
+          waiting.pop_back();
+          if (!(more() && issue(c))) retire(c);
+        } else {
+          ++i;
+        }
+      }
+      auto soonest = Clock::time_point::max();
+      for (LoadClient* c : waiting) soonest = std::min(soonest, c->due);
+      if (!waiting.empty()) {
+        timeout = static_cast<int>(
+            std::chrono::ceil<std::chrono::milliseconds>(soonest - Clock::now()).count());
+        timeout = std::clamp(timeout, 0, 1000);
+      }
+      if (active == 0) break;
+    }
+    const int n = ::epoll_wait(poller, events.data(), static_cast<int>(events.size()), timeout);
     for (int k = 0; k < n; ++k) {
       auto* c = static_cast<LoadClient*>(events[static_cast<std::size_t>(k)].data.ptr);
       const ssize_t got = ::recv(c->fd, chunk, sizeof chunk, 0);
       if (got < 0 && errno == EAGAIN) continue;
-      bool next = false;
       if (got <= 0) {  // closed or failed mid-answer
         ++errors;
         ::close(c->fd);
         c->fd = -1;
-        next = true;
+        next(c);
       } else {
         c->buffer.append(chunk, static_cast<std::size_t>(got));
-        next = c->finish(errors);
-      }
-      if (next && !(more() && issue(c))) {
-        --active;
-        if (c->fd >= 0) ::close(c->fd);
-        c->fd = -1;
+        if (c->finish(errors)) next(c);
       }
     }
   }
@@ -324,7 +375,9 @@ std::optional<std::vector<std::string>> signUpAccounts(const Options& o) {
   std::vector<std::string> cookies(static_cast<std::size_t>(o.accounts));
   const long stamp = static_cast<long>(std::chrono::system_clock::now().time_since_epoch().count() % 1000000000);
   for (int a = 0; a < o.accounts; ++a) {
-    Connection c(o.port, "127.0.1." + std::to_string(1 + a % 250));
+    // From addresses that change with each run, so that runs against one service are not
+    // refused by its sign-up limit.
+    Connection c(o.port, "127.1." + std::to_string(stamp % 250) + "." + std::to_string(1 + a % 250));
     std::string body;
     const std::string email = "bench" + std::to_string(stamp) + "-" + std::to_string(a) + "@example.org";
     const int status = c.request(
@@ -386,8 +439,17 @@ int load(const Options& o) {
     c.toggleLatencies = &toggleLatencies[n];
     c.seed = static_cast<unsigned>(i) * 2654435761u;
   }
-  const auto deadline = Clock::now() + std::chrono::seconds(o.seconds);
   const auto start = Clock::now();
+  const auto deadline = start + std::chrono::seconds(o.seconds);
+  if (o.rate > 0) {
+    // Each client sends clients/rate seconds apart, the clients' schedules spread evenly.
+    const auto interval = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(o.clients) / o.rate));
+    for (LoadClient& c : clients) {
+      c.interval = interval;
+      c.due = start + interval * c.index / o.clients;
+    }
+  }
   // A few event loops drive all the clients, so the load generator costs little CPU next to
   // the service on the same cores (one thread per client cost about a third of a core).
   std::vector<std::thread> threads;
@@ -398,7 +460,7 @@ int load(const Options& o) {
         mine.push_back(&clients[i]);
       }
       const auto more = [&] { return Clock::now() < deadline && issued.fetch_add(1) < o.maxRequests; };
-      drive(mine, o, more, errors);
+      drive(mine, o, more, deadline, errors);
     });
   }
   for (auto& t : threads) t.join();
@@ -412,11 +474,12 @@ int load(const Options& o) {
   if (!lostOrNone) return 1;
   const long lost = *lostOrNone;
   const double p50 = percentile(all, 0.5), p99 = percentile(all, 0.99);
+  const std::string offered = o.rate > 0 ? "at " + std::to_string(o.rate) + " req/s offered" : "closed loop";
   std::printf(
-      "clients %d over %d addresses, %d accounts, %.1f s: %zu requests, %.0f req/s, p50 %.2f ms, p99 %.2f ms, "
+      "clients %d (%s) over %d addresses, %d accounts, %.1f s: %zu requests, %.0f req/s, p50 %.2f ms, p99 %.2f ms, "
       "errors %ld, lost updates %ld\n",
-      o.clients, o.sources, o.accounts, seconds, all.size(), static_cast<double>(all.size()) / seconds, p50, p99,
-      errors.load(), lost);
+      o.clients, offered.c_str(), o.sources, o.accounts, seconds, all.size(), static_cast<double>(all.size()) / seconds,
+      p50, p99, errors.load(), lost);
   std::printf("  lists p50 %.2f ms, p99 %.2f ms; toggles p50 %.2f ms, p99 %.2f ms\n", percentile(lists, 0.5),
               percentile(lists, 0.99), percentile(toggles, 0.5), percentile(toggles, 0.99));
   return errors == 0 && lost == 0 ? 0 : 1;
@@ -443,6 +506,8 @@ int main(int argc, char** argv) {
       o.sources = std::clamp(std::atoi(v), 1, 200);
     else if (a == "--loops")
       o.loops = std::clamp(std::atoi(v), 1, 64);
+    else if (a == "--rate")
+      o.rate = std::clamp(std::atoi(v), 0, 1000000);
     else if (a == "--slow")
       o.slow = std::clamp(std::atoi(v), 0, 5000);
     else if (a == "--origin")
@@ -455,7 +520,8 @@ int main(int argc, char** argv) {
   if (o.port <= 0) {
     std::fputs(
         "usage: account-bench --port N [--clients 200] [--seconds 10] [--max-requests N] [--accounts 20]\n"
-        "                     [--sources 8] [--loops 2] [--slow N] [--origin ORIGIN]   (talks to 127.0.0.1 only)\n",
+        "                     [--sources 8] [--loops 2] [--rate N] [--slow N] [--origin ORIGIN]\n"
+        "                     (talks to 127.0.0.1 only; --rate: requests per second over all clients)\n",
         stderr);
     return 2;
   }
