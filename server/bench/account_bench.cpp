@@ -211,8 +211,8 @@ struct LoadClient {
   bool toggle = false;
   long entry = 0;
   Clock::time_point sent;
-  Clock::time_point due;         // with a rate: when the next request is due
-  Clock::duration interval{};    // with a rate: time between this client's requests
+  Clock::time_point due;       // with a rate: when the next request is due
+  Clock::duration interval{};  // with a rate: time between this client's requests
   int fd = -1;
   std::string buffer;
 
@@ -344,8 +344,7 @@ void drive(std::vector<LoadClient*>& clients, const Options& o, const std::funct
       auto soonest = Clock::time_point::max();
       for (LoadClient* c : waiting) soonest = std::min(soonest, c->due);
       if (!waiting.empty()) {
-        timeout = static_cast<int>(
-            std::chrono::ceil<std::chrono::milliseconds>(soonest - Clock::now()).count());
+        timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(soonest - Clock::now()).count());
         timeout = std::clamp(timeout, 0, 1000);
       }
       if (active == 0) break;

@@ -1,14 +1,18 @@
 // The shared store: a PostgreSQL database that several service instances use at once.
 // Changes to one account's favorites and each limit counter are serialised by advisory
-// locks on their keys, so they hold across instances.
+// locks on their keys, so they hold across instances. Favorite toggles are committed in
+// groups, one transaction sent as one pipeline: a commit's wait for the disk is what a toggle
+// costs most.
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
 
+#include "commit_groups.h"
 #include "store_impl.h"
 
 namespace veltori::account {
@@ -27,6 +31,7 @@ class Result {
   }
   int changed() const { return std::atoi(PQcmdTuples(r_)); }
   bool null(int row, int column) const { return PQgetisnull(r_, row, column) != 0; }
+  PGresult* raw() const { return r_; }
 
  private:
   PGresult* r_;
@@ -254,9 +259,10 @@ class PostgresStore final : public AccountStore {
 
   std::optional<std::vector<EntryId>> sessionToggleFavorite(const std::string& tokenDigest, Millis now,
                                                             const std::string& deviceId, EntryId entry) override {
-    Lease c(*this);
-    return sessionList(run(c.conn, "SELECT * FROM session_toggle_favorite($1, $2, $3, $4)",
-                           {tokenDigest, str(now), deviceId, str(entry)}));
+    PendingToggle mine{tokenDigest, now, deviceId, entry, {}, {}};
+    toggles_.submit(mine, [this](const std::vector<PendingToggle*>& group) { commitToggles(group); });
+    if (mine.error) std::rethrow_exception(mine.error);
+    return mine.result;
   }
 
   int mergeDeviceFavorites(UserId user, const std::string& deviceId, Millis now) override {
@@ -332,6 +338,95 @@ class PostgresStore final : public AccountStore {
   }
 
  private:
+  struct PendingToggle {
+    std::string digest;
+    Millis now;
+    std::string deviceId;
+    EntryId entry;
+    std::optional<std::vector<EntryId>> result;  // none without a live session
+    std::exception_ptr error;
+  };
+
+  static constexpr const char* SESSION_TOGGLE_SQL = "SELECT * FROM session_toggle_favorite($1, $2, $3, $4)";
+  static constexpr const char* TOGGLE_SQL = "SELECT * FROM toggle_favorite($1, $2, $3, $4)";
+
+  void commitToggles(const std::vector<PendingToggle*>& group) {
+    Lease c(*this);
+    if (group.size() > 1 && toggleTogether(c.conn, group)) return;
+    // Alone, or after a group failed before its commit (so none of it took effect).
+    for (PendingToggle* t : group) {
+      try {
+        t->result = sessionList(run(c.conn, SESSION_TOGGLE_SQL, {t->digest, str(t->now), t->deviceId, str(t->entry)}));
+      } catch (...) {
+        t->error = std::current_exception();
+      }
+    }
+  }
+
+  // Runs the group's toggles as one transaction in one pipeline. False when the database
+  // refused one of them before the commit: nothing took effect, and each is tried alone.
+  // Throws when the outcome is unknown (the connection failed).
+  static bool toggleTogether(PGconn* db, const std::vector<PendingToggle*>& group) {
+    // The sessions' accounts first, so the account locks are taken in account order: two
+    // groups (here or in another instance) then never wait on each other in a cycle.
+    std::string digests = "{";
+    for (const PendingToggle* t : group) digests += (digests.size() > 1 ? "," : "") + t->digest;  // hex only
+    digests += "}";
+    const Result sessions = run(db,
+                                "SELECT token_digest, user_id FROM sessions WHERE token_digest = ANY($1::text[]) "
+                                "AND expires_at > $2",
+                                {digests, str(group.front()->now)});
+    std::unordered_map<std::string, UserId> users;
+    for (int i = 0; i < sessions.rows(); ++i) users.emplace(sessions.text(i, 0), sessions.integer(i, 1));
+    std::vector<std::pair<UserId, PendingToggle*>> work;
+    for (PendingToggle* t : group) {
+      if (const auto it = users.find(t->digest); it != users.end()) {
+        work.emplace_back(it->second, t);
+      } else {
+        t->result = std::nullopt;
+      }
+    }
+    if (work.empty()) return true;
+    std::stable_sort(work.begin(), work.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    const std::string begin = prepared().nameFor(db, "BEGIN", 0);
+    const std::string toggle = prepared().nameFor(db, TOGGLE_SQL, 4);
+    const std::string commit = prepared().nameFor(db, "COMMIT", 0);
+    if (PQenterPipelineMode(db) != 1) throw std::runtime_error("database error: no pipeline");
+    const auto send = [&](const std::string& name, const std::vector<std::string>& params) {
+      std::vector<const char*> values;
+      for (const auto& p : params) values.push_back(p.c_str());
+      if (PQsendQueryPrepared(db, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0) !=
+          1) {
+        throw std::runtime_error(std::string("database error: ") + PQerrorMessage(db));
+      }
+    };
+    send(begin, {});
+    for (const auto& [user, t] : work) send(toggle, {str(user), t->deviceId, str(t->entry), str(t->now)});
+    send(commit, {});
+    if (PQpipelineSync(db) != 1) throw std::runtime_error(std::string("database error: ") + PQerrorMessage(db));
+
+    // Each command's result, then the end of the pipeline.
+    std::vector<Result> results;
+    for (std::size_t n = 0; n < work.size() + 2; ++n) {
+      PGresult* r = PQgetResult(db);
+      if (!r) throw std::runtime_error(std::string("database error: ") + PQerrorMessage(db));
+      results.emplace_back(r);
+      while (PGresult* extra = PQgetResult(db)) PQclear(extra);  // the command's end
+    }
+    Result sync(PQgetResult(db));
+    PQexitPipelineMode(db);
+    if (PQresultStatus(results.back().raw()) != PGRES_COMMAND_OK) return false;  // rolled back
+    for (std::size_t n = 0; n < work.size(); ++n) {
+      const Result& r = results[n + 1];
+      std::vector<EntryId> list;
+      list.reserve(static_cast<std::size_t>(r.rows()));
+      for (int i = 0; i < r.rows(); ++i) list.push_back(r.integer(i, 0));
+      work[n].second->result = std::move(list);
+    }
+    return true;
+  }
+
   // One connection from the pool for the length of a call.
   struct Lease {
     explicit Lease(PostgresStore& s) : store(s) {
@@ -415,6 +510,7 @@ class PostgresStore final : public AccountStore {
   std::vector<PGconn*> idle_;
   std::mutex mutex_;
   std::condition_variable available_;
+  CommitGroups<PendingToggle> toggles_;
 };
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "account_store.h"
+#include "commit_groups.h"
 #include "store_impl.h"
 
 namespace veltori::account {
@@ -352,49 +352,18 @@ class SqliteStore final : public AccountStore {
     }
   }
 
-  // Writes are committed in groups: each caller's change runs in its own savepoint, and one
-  // commit (one fsync) covers every change queued while the previous commit was on disk.
-  // A caller returns only once its change is durable.
-  // Each waiting writer is woken once: when its change is committed, or when the writer
-  // before it hands it the lead. The flags are read and written under queueMutex_.
+  // Writes are committed in groups (`CommitGroups`): each caller's change runs in its own
+  // savepoint, and one commit covers every change queued while the previous commit was on disk.
   struct PendingWrite {
     std::function<void()> body;
     std::exception_ptr error;
-    bool done = false;
-    bool lead = false;
-    std::condition_variable wake;
   };
 
   template <typename Body>
   void transaction(Body&& body) {
     PendingWrite mine;
     mine.body = [&] { body(); };
-    std::unique_lock queue(queueMutex_);
-    queue_.push_back(&mine);
-    if (leading_) {
-      mine.wake.wait(queue, [&] { return mine.done || mine.lead; });
-    } else {
-      leading_ = true;
-    }
-    if (!mine.done) {
-      // Leading: commit everything queued so far (this change among it) as one group.
-      std::vector<PendingWrite*> batch;
-      batch.swap(queue_);
-      queue.unlock();
-      commitGroup(batch);
-      queue.lock();
-      // Notified under the lock, so no waiter can return and go away before its notification.
-      for (PendingWrite* w : batch) {
-        w->done = true;
-        if (w != &mine) w->wake.notify_one();
-      }
-      if (queue_.empty()) {
-        leading_ = false;
-      } else {
-        queue_.front()->lead = true;
-        queue_.front()->wake.notify_one();
-      }
-    }
+    groups_.submit(mine, [this](const std::vector<PendingWrite*>& batch) { commitGroup(batch); });
     if (mine.error) std::rethrow_exception(mine.error);
   }
 
@@ -510,9 +479,7 @@ class SqliteStore final : public AccountStore {
   std::mutex readersMutex_;
   std::vector<Reader*> readers_;  // all, owned
   std::vector<Reader*> idleReaders_;
-  std::mutex queueMutex_;
-  std::vector<PendingWrite*> queue_;
-  bool leading_ = false;
+  CommitGroups<PendingWrite> groups_;
 };
 
 }  // namespace
