@@ -416,7 +416,14 @@ class PostgresStore final : public AccountStore {
     }
     Result sync(PQgetResult(db));
     PQexitPipelineMode(db);
-    if (PQresultStatus(results.back().raw()) != PGRES_COMMAND_OK) return false;  // rolled back
+    if (PQresultStatus(results.back().raw()) != PGRES_COMMAND_OK) {
+      // A refused statement leaves the transaction open but failed; end it.
+      const Result rollback(PQexec(db, "ROLLBACK"));
+      if (PQresultStatus(rollback.raw()) != PGRES_COMMAND_OK) {
+        throw std::runtime_error(std::string("database error: ") + PQerrorMessage(db));
+      }
+      return false;
+    }
     for (std::size_t n = 0; n < work.size(); ++n) {
       const Result& r = results[n + 1];
       std::vector<EntryId> list;

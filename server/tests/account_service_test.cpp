@@ -387,6 +387,53 @@ TEST_P(AccountServiceTest, TwoInstancesServeOneAccount) {
   EXPECT_EQ(api().send("POST", "/api/auth/login", credentials("ann@example.org", "password1")).status, 429);
 }
 
+// Toggles that arrive together are committed together: each still gets the list as it
+// stood after its own change, a toggle without a live session gets none, and one the
+// database refuses fails alone.
+TEST_P(AccountServiceTest, ConcurrentTogglesEachGetTheirOwnAnswer) {
+  const auto store = openStore(db_);
+  constexpr int ACCOUNTS = 4, THREADS = 12, ROUNDS = 15;
+  const Millis now = 1'000'000, later = now + 3'600'000;
+  for (int a = 0; a < ACCOUNTS; ++a) {
+    const std::string key = "group" + std::to_string(a) + "@example.org";
+    const auto user = store->createUser(key, key, "hash", now);
+    ASSERT_TRUE(user);
+    store->createSession("digest" + std::to_string(a), *user, later);
+  }
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; ++t) {
+    threads.emplace_back([&, t] {
+      const std::string digest = "digest" + std::to_string(t % ACCOUNTS);
+      for (int n = 0; n < ROUNDS; ++n) try {
+          const EntryId entry = t * 100 + n % 3;  // each entry toggled 5 times: in at the end
+          const auto list = store->sessionToggleFavorite(digest, now + n, "dev" + std::to_string(t), entry);
+          const bool in = list && std::find(list->begin(), list->end(), entry) != list->end();
+          wrong += in != ((n / 3) % 2 == 0);
+          if (store->sessionToggleFavorite("no such session", now, "dev", entry)) ++wrong;
+          if (!sqlite()) {
+            // Not valid UTF-8: PostgreSQL refuses the text.
+            EXPECT_ANY_THROW(store->sessionToggleFavorite(digest, now + n, "bad \xff device", 999999));
+          }
+        } catch (const std::exception& e) {
+          ADD_FAILURE() << e.what();
+          ++wrong;
+        }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
+  for (int a = 0; a < ACCOUNTS; ++a) {
+    auto list = *store->sessionFavorites("digest" + std::to_string(a), now);
+    std::sort(list.begin(), list.end());
+    std::vector<EntryId> want;
+    for (int t = a; t < THREADS; t += ACCOUNTS) {
+      for (EntryId e = 0; e < 3; ++e) want.push_back(t * 100 + e);
+    }
+    EXPECT_EQ(list, want) << "account " << a;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, AccountServiceTest,
                          ::testing::Values(std::string("sqlite"), std::string("postgresql")),
                          [](const auto& param) { return param.param; });
