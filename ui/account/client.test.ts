@@ -220,6 +220,27 @@ describe.skipIf(!haveServer)(
       expect(await on(a, () => apiListFavorites())).toEqual([30, 20]);
     });
 
+    it('a favorite removed here while signed out stays removed after signing in, everywhere', async () => {
+      const [a, b] = [newDevice(), newDevice()];
+      await on(a, async () => {
+        await apiRegister('li@example.org', 'password1');
+        await apiToggleFavorite(1);
+        await apiToggleFavorite(2);
+        await apiLogout();
+      });
+      // Removed on A while signed out: A now holds only 2.
+      const merged = await on(a, async () => {
+        await apiLogin('li@example.org', 'password1');
+        return mergeLocalFavorites([2]);
+      });
+      expect(merged).toEqual({ list: [2], added: 0 });
+      const onB = await on(b, async () => {
+        await apiLogin('li@example.org', 'password1');
+        return (await mergeLocalFavorites([])).list;
+      });
+      expect(onB).toEqual([2]);
+    });
+
     it('a device that never synced with the account sends all its favorites', async () => {
       const [a, b] = [newDevice(), newDevice()];
       await on(a, async () => {

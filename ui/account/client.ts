@@ -197,7 +197,9 @@ export async function apiToggleFavorite(entryId: number): Promise<number[] | nul
  * After signing in: sends a toggle for every local favorite the account lacks and this device
  * did not see in the account when it last synced with it, so none starred here is lost and
  * none removed on another device comes back (a device that never synced with the account
- * sends all). Returns the account's final list with how many were added (null list on failure).
+ * sends all). Likewise it removes from the account what this device saw there and no longer
+ * holds (removed here while signed out), so that does not come back either. Returns the
+ * account's final list with how many were added (null list on failure).
  */
 export async function mergeLocalFavorites(local: number[]): Promise<{ list: number[] | null; added: number }> {
   const seen = new Set(syncedFavorites(readEmail()));
@@ -210,6 +212,12 @@ export async function mergeLocalFavorites(local: number[]): Promise<{ list: numb
     if (!next) return { list: null, added };
     list = next;
     added += 1;
+  }
+  const here = new Set(local);
+  for (const id of list.filter((id) => seen.has(id) && !here.has(id))) {
+    const next = await apiToggleFavorite(id);
+    if (!next) return { list: null, added };
+    list = next;
   }
   return { list, added };
 }
