@@ -392,30 +392,17 @@ class PostgresStore final : public AccountStore {
     const std::string begin = prepared().nameFor(db, "BEGIN", 0);
     const std::string toggle = prepared().nameFor(db, TOGGLE_SQL, 4);
     const std::string commit = prepared().nameFor(db, "COMMIT", 0);
-    if (PQenterPipelineMode(db) != 1) throw std::runtime_error("database error: no pipeline");
-    const auto send = [&](const std::string& name, const std::vector<std::string>& params) {
-      std::vector<const char*> values;
-      for (const auto& p : params) values.push_back(p.c_str());
-      if (PQsendQueryPrepared(db, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0) !=
-          1) {
-        throw std::runtime_error(std::string("database error: ") + PQerrorMessage(db));
-      }
-    };
-    send(begin, {});
-    for (const auto& [user, t] : work) send(toggle, {str(user), t->deviceId, str(t->entry), str(t->now)});
-    send(commit, {});
-    if (PQpipelineSync(db) != 1) throw std::runtime_error(std::string("database error: ") + PQerrorMessage(db));
-
-    // Each command's result, then the end of the pipeline.
     std::vector<Result> results;
-    for (std::size_t n = 0; n < work.size() + 2; ++n) {
-      PGresult* r = PQgetResult(db);
-      if (!r) throw std::runtime_error(std::string("database error: ") + PQerrorMessage(db));
-      results.emplace_back(r);
-      while (PGresult* extra = PQgetResult(db)) PQclear(extra);  // the command's end
+    try {
+      results = pipeline(db, begin, toggle, commit, work);
+    } catch (...) {
+      // What the connection still holds is unknown: start it afresh.
+      if (PQpipelineStatus(db) != PQ_PIPELINE_OFF) {
+        prepared().forget(db);
+        PQreset(db);
+      }
+      throw;
     }
-    Result sync(PQgetResult(db));
-    PQexitPipelineMode(db);
     if (PQresultStatus(results.back().raw()) != PGRES_COMMAND_OK) {
       // A refused statement leaves the transaction open but failed; end it.
       const Result rollback(PQexec(db, "ROLLBACK"));
@@ -432,6 +419,38 @@ class PostgresStore final : public AccountStore {
       work[n].second->result = std::move(list);
     }
     return true;
+  }
+
+  // Sends BEGIN, the toggles and COMMIT without waiting between them; the results in order.
+  static std::vector<Result> pipeline(PGconn* db, const std::string& begin, const std::string& toggle,
+                                      const std::string& commit,
+                                      const std::vector<std::pair<UserId, PendingToggle*>>& work) {
+    if (PQenterPipelineMode(db) != 1) throw std::runtime_error("database error: no pipeline");
+    const auto send = [&](const std::string& name, const std::vector<std::string>& params) {
+      std::vector<const char*> values;
+      for (const auto& p : params) values.push_back(p.c_str());
+      if (PQsendQueryPrepared(db, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0) !=
+          1) {
+        throw std::runtime_error(std::string("database error: ") + PQerrorMessage(db));
+      }
+    };
+    send(begin, {});
+    for (const auto& [user, t] : work) send(toggle, {str(user), t->deviceId, str(t->entry), str(t->now)});
+    send(commit, {});
+    if (PQpipelineSync(db) != 1) throw std::runtime_error(std::string("database error: ") + PQerrorMessage(db));
+
+    // Each command's result, then the end of the pipeline.
+    std::vector<Result> results;
+    results.reserve(work.size() + 2);
+    for (std::size_t n = 0; n < work.size() + 2; ++n) {
+      PGresult* r = PQgetResult(db);
+      if (!r) throw std::runtime_error(std::string("database error: ") + PQerrorMessage(db));
+      results.emplace_back(r);
+      while (PGresult* extra = PQgetResult(db)) PQclear(extra);  // the command's end
+    }
+    const Result sync(PQgetResult(db));
+    if (PQexitPipelineMode(db) != 1) throw std::runtime_error(std::string("database error: ") + PQerrorMessage(db));
+    return results;
   }
 
   // One connection from the pool for the length of a call.

@@ -434,6 +434,35 @@ TEST_P(AccountServiceTest, ConcurrentTogglesEachGetTheirOwnAnswer) {
   }
 }
 
+// When the database drops every connection, the requests on them fail, and the pool's
+// connections are opened again for the next ones.
+TEST_P(AccountServiceTest, DroppedDatabaseConnectionsAreReopened) {
+  if (sqlite()) GTEST_SKIP() << "no server connections";
+  const auto store = openStore(db_);
+  const auto user = store->createUser("drop@example.org", "drop@example.org", "hash", 1);
+  ASSERT_TRUE(user);
+  store->createSession("digest", *user, 1'000'000'000);
+  closeConnectionsTo(dbName_);
+  // Concurrent toggles meet in groups, and then fail as a group; retries end on fresh connections.
+  std::atomic<int> failed{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int attempt = 0; attempt < 40; ++attempt) try {
+          store->sessionToggleFavorite("digest", 2, "dev", 100 + t);
+          return;
+        } catch (const std::exception&) {
+          ++failed;
+        }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_GT(failed.load(), 0);
+  auto list = *store->sessionFavorites("digest", 2);
+  std::sort(list.begin(), list.end());
+  EXPECT_EQ(list, (std::vector<EntryId>{100, 101, 102, 103, 104, 105, 106, 107}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, AccountServiceTest,
                          ::testing::Values(std::string("sqlite"), std::string("postgresql")),
                          [](const auto& param) { return param.param; });

@@ -34,7 +34,7 @@ void runOnServer(const std::string& sql) {
     throw std::runtime_error("cannot reach the test PostgreSQL server: " + message);
   }
   PGresult* result = PQexec(conn, sql.c_str());
-  const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+  const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK;
   const std::string message = PQerrorMessage(conn);
   PQclear(result);
   PQfinish(conn);
@@ -42,6 +42,10 @@ void runOnServer(const std::string& sql) {
 }
 
 }  // namespace
+
+void closeConnectionsTo(const std::string& name) {
+  runOnServer("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE datname = '" + name + "'");
+}
 
 std::string freshDatabase(const std::string& kind, const std::filesystem::path& dir, const std::string& name) {
   if (kind == "sqlite") return (dir / "accounts.db").string();

@@ -121,5 +121,8 @@ inline std::vector<std::int64_t> favoritesOf(const Reply& reply) {
 // PostgreSQL server named by VELTORI_TEST_PG (started by the test run).
 std::string freshDatabase(const std::string& kind, const std::filesystem::path& dir, const std::string& name);
 void dropDatabase(const std::string& kind, const std::string& name);
+// Ends every server connection to the PostgreSQL database `name` (a name the tests made) and
+// waits until they are gone.
+void closeConnectionsTo(const std::string& name);
 
 }  // namespace veltori::account::testing
