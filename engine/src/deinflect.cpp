@@ -110,8 +110,7 @@ constexpr Form NEGATIVE[] = {append(U"る"),
                              ifStemIs(U"来", U"くる")};
 constexpr Form VOLITIONAL[] = {shift(KanaRow::o), append(U"る"), ifStemIs(U"し", U"する"), ifStemIs(U"こ", U"くる"),
                                ifStemIs(U"こ", U"来る")};
-// The te- and ta-form stem: ichidan, godan i-row, and the sound changes (っ, い, ん);
-// before で and だ an い may also stand for ぐ (泳いだ).
+// The te- and ta-form stem: ichidan, godan i-row, and the sound changes (っ, い, ん).
 constexpr Form TE_FORM[] = {
     append(U"る"),
     shift(KanaRow::i),
@@ -130,25 +129,25 @@ constexpr Form TE_FORM[] = {
     ifStemIs(U"こ", U"くる"),
     ifStemIs(U"こ", U"来る"),
 };
-constexpr Form DE_FORM[] = {
-    append(U"る"),
-    shift(KanaRow::i),
-    swapEnd(U"っ", U"う"),
-    swapEnd(U"っ", U"く"),
-    swapEnd(U"っ", U"つ"),
-    swapEnd(U"っ", U"る"),
-    swapEnd(U"っ", U"む"),
-    swapEnd(U"っ", U"ぶ"),
-    swapEnd(U"い", U"く"),
-    swapEnd(U"い", U"ぐ"),
-    swapEnd(U"ん", U"む"),
-    swapEnd(U"ん", U"ぶ"),
-    swapEnd(U"ん", U"ぬ"),
-    ifStemIs(U"し", U"する"),
-    ifStemIs(U"い", U"いう"),
-    ifStemIs(U"こ", U"くる"),
-    ifStemIs(U"こ", U"来る"),
-};
+constexpr bool sameForm(const Form& a, const Form& b) {
+  return a.make == b.make && a.end == b.end && a.text == b.text && a.row == b.row;
+}
+
+// `rows` with `extra` added right after the row equal to `after`; the order of rows is the
+// order of the candidates they make.
+template <std::size_t N>
+constexpr std::array<Form, N + 1> withRowAfter(const Form (&rows)[N], const Form& after, const Form& extra) {
+  std::array<Form, N + 1> out{};
+  std::size_t n = 0;
+  for (const Form& row : rows) {
+    out[n++] = row;
+    if (sameForm(row, after)) out[n++] = extra;
+  }
+  return out;
+}
+
+// Before で and だ, an い may also stand for ぐ (泳いだ).
+constexpr auto DE_FORM = withRowAfter(TE_FORM, swapEnd(U"い", U"く"), swapEnd(U"い", U"ぐ"));
 // せる after a godan a-row stem (書かせる), or させる read as the causative of する.
 constexpr Form CAUSATIVE[] = {shift(KanaRow::a), ifStemEnds(U"さ", U"する")};
 // れる after an ichidan stem, a potential e-row stem (書け), or される.
