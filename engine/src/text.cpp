@@ -1,7 +1,9 @@
 #include "veltori/text.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
+#include <utility>
 
 #include "veltori/utf8.h"
 
@@ -485,6 +487,12 @@ std::string foldHalfWidthKana(std::string_view text) {
   return out;
 }
 
+// A long vowel's marked letters and the doubled vowel each stands for.
+constexpr std::pair<char32_t, const char*> LONG_VOWELS[] = {
+    {U'ā', "aa"}, {U'â', "aa"}, {U'ī', "ii"}, {U'î', "ii"}, {U'ū', "uu"},
+    {U'û', "uu"}, {U'ē', "ee"}, {U'ê', "ee"}, {U'ō', "oo"}, {U'ô', "oo"},
+};
+
 std::optional<std::string> romajiToHiragana(std::string_view latin) {
   std::string text;
   // Long vowels written with a macron or circumflex become doubled vowels.
@@ -492,29 +500,12 @@ std::optional<std::string> romajiToHiragana(std::string_view latin) {
   while (pos < latin.size()) {
     const std::size_t start = pos;
     const char32_t cp = nextCodePoint(latin, pos);
-    switch (cp) {
-      case U'ā':
-      case U'â':
-        text += "aa";
-        break;
-      case U'ī':
-      case U'î':
-        text += "ii";
-        break;
-      case U'ū':
-      case U'û':
-        text += "uu";
-        break;
-      case U'ē':
-      case U'ê':
-        text += "ee";
-        break;
-      case U'ō':
-      case U'ô':
-        text += "oo";
-        break;
-      default:
-        text.append(latin.substr(start, pos - start));
+    const auto* const longVowel =
+        std::find_if(std::begin(LONG_VOWELS), std::end(LONG_VOWELS), [cp](const auto& v) { return v.first == cp; });
+    if (longVowel != std::end(LONG_VOWELS)) {
+      text += longVowel->second;
+    } else {
+      text.append(latin.substr(start, pos - start));
     }
   }
   std::u32string kana;
