@@ -19,31 +19,32 @@ void writeStrings(Writer& w, const List& items) {
   w.EndArray();
 }
 
-std::string text(const rapidjson::StringBuffer& buffer) { return std::string(buffer.GetString(), buffer.GetSize()); }
+// A JSON array of `items`, each written by `writeItem(w, item)`.
+template <typename List, typename WriteItem>
+std::string jsonArray(const List& items, WriteItem&& writeItem) {
+  rapidjson::StringBuffer buffer;
+  Writer w(buffer);
+  w.StartArray();
+  for (const auto& item : items) writeItem(w, item);
+  w.EndArray();
+  return std::string(buffer.GetString(), buffer.GetSize());
+}
 
 }  // namespace
 
 std::string conjugationJson(const std::vector<ConjugationRow>& rows) {
-  rapidjson::StringBuffer buffer;
-  Writer w(buffer);
-  w.StartArray();
-  for (const auto& row : rows) {
+  return jsonArray(rows, [](Writer& w, const ConjugationRow& row) {
     w.StartObject();
     w.Key("name");
     writeString(w, row.name);
     w.Key("forms");
     writeStrings(w, row.forms);
     w.EndObject();
-  }
-  w.EndArray();
-  return text(buffer);
+  });
 }
 
 std::string segmentJson(const DictionaryStore& store, const std::vector<SegmentToken>& tokens) {
-  rapidjson::StringBuffer buffer;
-  Writer w(buffer);
-  w.StartArray();
-  for (const auto& token : tokens) {
+  return jsonArray(tokens, [&store](Writer& w, const SegmentToken& token) {
     const bool word = token.idx >= 0 && static_cast<std::size_t>(token.idx) < store.entries.size();
     w.StartObject();
     w.Key("text");
@@ -65,16 +66,11 @@ std::string segmentJson(const DictionaryStore& store, const std::vector<SegmentT
     w.Key("inflection");
     writeStrings(w, token.inflection);
     w.EndObject();
-  }
-  w.EndArray();
-  return text(buffer);
+  });
 }
 
 std::string stringsJson(const std::vector<std::string>& items) {
-  rapidjson::StringBuffer buffer;
-  Writer w(buffer);
-  writeStrings(w, items);
-  return text(buffer);
+  return jsonArray(items, [](Writer& w, const std::string& item) { writeString(w, item); });
 }
 
 }  // namespace veltori
