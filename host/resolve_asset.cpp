@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "veltori/utf8.h"
+
 namespace veltori::host {
 namespace {
 
@@ -126,63 +128,6 @@ constexpr std::size_t kSniffBytes = 512;
 
 }  // namespace
 
-std::string toValidUtf8(std::string_view bytes) {
-  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  const auto byteAt = [&](std::size_t k) { return static_cast<std::uint8_t>(bytes[k]); };
-  while (i < bytes.size()) {
-    std::uint8_t b = byteAt(i);
-    if (b < 0x80) {
-      out.push_back(static_cast<char>(b));
-      ++i;
-      continue;
-    }
-    // Length and the allowed range of the second byte (excludes overlongs,
-    // surrogates and code points above U+10FFFF).
-    std::size_t need = 0;
-    std::uint8_t lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF)
-      need = 1;
-    else if (b == 0xE0)
-      need = 2, lo = 0xA0;
-    else if (b >= 0xE1 && b <= 0xEC)
-      need = 2;
-    else if (b == 0xED)
-      need = 2, hi = 0x9F;
-    else if (b >= 0xEE && b <= 0xEF)
-      need = 2;
-    else if (b == 0xF0)
-      need = 3, lo = 0x90;
-    else if (b >= 0xF1 && b <= 0xF3)
-      need = 3;
-    else if (b == 0xF4)
-      need = 3, hi = 0x8F;
-    if (need == 0) {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    // One U+FFFD for the longest valid prefix of a broken sequence.
-    std::size_t j = i + 1;
-    bool complete = true;
-    for (std::size_t k = 0; k < need; ++k, ++j) {
-      std::uint8_t lower = k == 0 ? lo : 0x80, upper = k == 0 ? hi : 0xBF;
-      if (j >= bytes.size() || byteAt(j) < lower || byteAt(j) > upper) {
-        complete = false;
-        break;
-      }
-    }
-    if (complete)
-      out.append(bytes.substr(i, need + 1));
-    else
-      out += kReplacement;
-    i = j;
-  }
-  return out;
-}
-
 std::string percentDecode(std::string_view text) {
   std::string bytes;
   bytes.reserve(text.size());
@@ -194,7 +139,7 @@ std::string percentDecode(std::string_view text) {
       bytes.push_back(text[i]);
     }
   }
-  return toValidUtf8(bytes);
+  return sanitizeUtf8(bytes, /*dropBom=*/false);
 }
 
 std::string requestPath(std::string_view url) {

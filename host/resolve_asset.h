@@ -30,7 +30,6 @@ std::string requestPath(std::string_view requestUrl);
 // Percent-decodes; malformed escapes stay as they are, byte sequences that
 // are not UTF-8 become U+FFFD.
 std::string percentDecode(std::string_view text);
-std::string toValidUtf8(std::string_view bytes);
 
 std::string contentTypeFor(std::string_view body, std::string_view path);
 

@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "fixture_archive.h"
 #include "resolve_asset.h"
+#include "veltori/utf8.h"
 
 using namespace veltori::host;
 
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string input(reinterpret_cast<const char*>(data), size);
 
   std::string path = requestPath(input);
-  if (toValidUtf8(path) != path) std::abort();
+  if (!veltori::isValidUtf8(path)) std::abort();
   auto result = resolveAsset(archive, input);
   if (!std::holds_alternative<Asset>(result)) std::abort();
   const Asset& asset = std::get<Asset>(result);
